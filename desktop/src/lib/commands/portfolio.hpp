@@ -17,12 +17,15 @@ namespace commands {
 [[nodiscard]] bool has_no_payment_this_month(const workspace::AppState& state,
                                              const workspace::Locataire& locataire,
                                              std::chrono::system_clock::time_point now);
-[[nodiscard]] std::vector<std::string> unpaid_tenant_names(const workspace::AppState& state,
-                                                           std::chrono::system_clock::time_point now);
-[[nodiscard]] std::string next_action_code(const workspace::AppState& state, const platform::Clock& clock);
-[[nodiscard]] std::string local_brief(const workspace::AppState& state, const platform::Clock& clock);
+[[nodiscard]] std::vector<std::string> unpaid_tenant_names(
+    const workspace::AppState& state, std::chrono::system_clock::time_point now);
+[[nodiscard]] std::string next_action_code(const workspace::AppState& state,
+                                           const platform::Clock& clock);
+[[nodiscard]] std::string local_brief(const workspace::AppState& state,
+                                      const platform::Clock& clock);
 [[nodiscard]] std::vector<std::string> resume_lines(const workspace::AppState& state);
-[[nodiscard]] json::Value portfolio_summary(const workspace::AppState& state, const platform::Clock& clock);
+[[nodiscard]] json::Value portfolio_summary(const workspace::AppState& state,
+                                            const platform::Clock& clock);
 [[nodiscard]] json::Array bien_view_objects(const workspace::AppState& state);
 // Unicode white space trimmed at both ends leaves nothing.
 [[nodiscard]] bool is_blank(std::string_view text);
