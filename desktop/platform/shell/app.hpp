@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/shell/context.hpp"
@@ -28,6 +29,14 @@ struct InvokeRequest {
   std::string webview_label;
 };
 
+// The answer to a call whose invoke key is missing or wrong (the bridge
+// answers it with 403).
+inline constexpr std::string_view invalid_invoke_key = "Clé d'appel invalide";
+
+// The shell's own command for fetching channel data; it passes the access
+// check unlooked-up. This shell opens no channels, so it finds nothing.
+inline constexpr std::string_view channel_fetch_command = "plugin:__LUMERAND_CHANNEL__|fetch";
+
 class App;
 
 // A backend that shows the app: the WebKitGTK window, or the loopback bridge.
@@ -45,9 +54,13 @@ using SetupHook = std::function<std::expected<void, std::string>(App&)>;
 class App {
  public:
   const AppContext& context() const;
+  // The per-run key (32 lower-case hex digits) the page must send with each call.
   const std::string& invoke_key() const;
+  // Whether `key` is this run's invoke key (compared in constant time).
+  bool accepts_key(std::string_view key) const;
   // The invoke core: key check, access check, built-in groups or the
-  // program's handler, else "Command {name} not found".
+  // program's handler, else "Command {name} not found". Runs the handler on
+  // the calling thread; concurrent calls are answered one at a time.
   [[nodiscard]] InvokeAnswer invoke(InvokeRequest request);
   // Called by the transport once its windows exist.
   [[nodiscard]] std::expected<void, std::string> run_setup_hook();
@@ -70,6 +83,8 @@ class Builder {
   }
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHook hook);
+  // Creates the per-run key, then calls transport.init(); its failure is the
+  // error. The builder is left empty.
   [[nodiscard]] std::expected<App, std::string> build(AppContext context, Transport& transport);
 
  private:
