@@ -1,7 +1,9 @@
 // How a value is named in "invalid type: {found}, expected …" messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/json/value.hpp"
 
@@ -11,8 +13,10 @@ namespace json {
 // string "a\"b" | sequence | map
 [[nodiscard]] std::string describe_found(const Value& value);
 
-// The same descriptions for a string or a float met while reading text.
+// The same descriptions for a string, a float or an integer met while reading text.
 [[nodiscard]] std::string describe_string(std::string_view text);
 [[nodiscard]] std::string describe_float(double value);
+[[nodiscard]] std::string describe_integer(std::uint64_t value);
+[[nodiscard]] std::string describe_integer(std::int64_t value);
 
 }  // namespace json

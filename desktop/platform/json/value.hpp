@@ -26,23 +26,15 @@ enum class Kind { Null, Bool, UInt, Int, Double, String, Array, Object };
 // double even when it is whole.
 class Value {
  public:
-  using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t,
-                               double, std::string, Array, Object>;
+  using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
+                               std::string, Array, Object>;
 
   Value() : storage_(nullptr) {}
   Value(std::nullptr_t) : storage_(nullptr) {}
   Value(bool b) : storage_(b) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T n) {
-    if constexpr (std::is_signed_v<T>) {
-      if (n < 0) {
-        storage_ = static_cast<std::int64_t>(n);
-        return;
-      }
-    }
-    storage_ = static_cast<std::uint64_t>(n);
-  }
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T n)
+      : storage_(integer_storage(n)) {}
   Value(double d) : storage_(d) {}
   Value(const char* s) : storage_(std::string(s)) {}
   Value(std::string s) : storage_(std::move(s)) {}
@@ -94,6 +86,15 @@ class Value {
   bool operator==(const Value&) const = default;
 
  private:
+  template <std::integral T>
+  static Storage integer_storage(T n) {
+    if constexpr (std::is_signed_v<T>) {
+      if (n < 0)
+        return Storage(std::in_place_index<3>, static_cast<std::int64_t>(n));
+    }
+    return Storage(std::in_place_index<2>, static_cast<std::uint64_t>(n));
+  }
+
   Storage storage_;
 };
 
