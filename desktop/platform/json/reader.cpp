@@ -34,7 +34,7 @@ class Parser {
         return literal("alse", Value(false));
       case '"': {
         in_.eat();
-        auto text = in_.read_string(scratch_);
+        auto text = in_.read_string();
         if (!text)
           return std::unexpected(std::move(text).error());
         return Value(std::string(*text));
@@ -84,22 +84,13 @@ class Parser {
     if (!enter())
       return std::unexpected(in_.error_peek(messages::recursion_limit));
     Array array;
-    for (bool first = true;; first = false) {
-      int c = in_.peek_token();
-      if (c < 0)
-        return std::unexpected(in_.error_peek(messages::eof_list));
-      if (c == ']')
+    bool first = true;
+    for (;;) {
+      auto more = in_.next_element(first);
+      if (!more)
+        return std::unexpected(std::move(more).error());
+      if (!*more)
         break;
-      if (!first) {
-        if (c != ',')
-          return std::unexpected(in_.error_peek(messages::expected_list_comma_or_end));
-        in_.eat();
-        c = in_.peek_token();
-        if (c == ']')
-          return std::unexpected(in_.error_peek(messages::trailing_comma));
-        if (c < 0)
-          return std::unexpected(in_.error_peek(messages::eof_value));
-      }
       auto element = read_value();
       if (!element)
         return element;
@@ -114,34 +105,17 @@ class Parser {
     if (!enter())
       return std::unexpected(in_.error_peek(messages::recursion_limit));
     Object object;
-    for (bool first = true;; first = false) {
-      int c = in_.peek_token();
-      if (c < 0)
-        return std::unexpected(in_.error_peek(messages::eof_object));
-      if (c == '}')
-        break;
-      if (!first) {
-        if (c != ',')
-          return std::unexpected(in_.error_peek(messages::expected_object_comma_or_end));
-        in_.eat();
-        c = in_.peek_token();
-      }
-      if (c != '"') {
-        if (c == '}')
-          return std::unexpected(in_.error_peek(messages::trailing_comma));
-        return std::unexpected(
-            in_.error_peek(c < 0 ? messages::eof_value : messages::key_must_be_string));
-      }
-      in_.eat();
-      auto key_text = in_.read_string(scratch_);
+    bool first = true;
+    for (;;) {
+      auto key_text = in_.next_key(first);
       if (!key_text)
         return std::unexpected(std::move(key_text).error());
-      std::string key(*key_text);
-      const int colon = in_.peek_token();
-      if (colon != ':')
-        return std::unexpected(
-            in_.error_peek(colon < 0 ? messages::eof_object : messages::expected_colon));
-      in_.eat();
+      if (!*key_text)
+        break;
+      std::string key(**key_text);
+      auto colon = in_.expect_colon();
+      if (!colon)
+        return std::unexpected(std::move(colon).error());
       auto member = read_value();
       if (!member)
         return member;
@@ -154,7 +128,6 @@ class Parser {
   }
 
   TextReader in_;
-  std::string scratch_;
   int depth_ = 0;
 };
 

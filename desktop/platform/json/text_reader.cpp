@@ -174,6 +174,60 @@ std::expected<void, std::string> TextReader::skip_string() {
   return {};
 }
 
+std::expected<bool, std::string> TextReader::next_element(bool& first) {
+  int c = peek_token();
+  if (c < 0)
+    return std::unexpected(error_peek(messages::eof_list));
+  if (c == ']')
+    return false;
+  if (!first) {
+    if (c != ',')
+      return std::unexpected(error_peek(messages::expected_list_comma_or_end));
+    eat();
+    c = peek_token();
+    if (c == ']')
+      return std::unexpected(error_peek(messages::trailing_comma));
+    if (c < 0)
+      return std::unexpected(error_peek(messages::eof_value));
+  }
+  first = false;
+  return true;
+}
+
+std::expected<std::optional<std::string_view>, std::string> TextReader::next_key(bool& first) {
+  int c = peek_token();
+  if (c < 0)
+    return std::unexpected(error_peek(messages::eof_object));
+  if (c == '}')
+    return std::nullopt;
+  if (!first) {
+    if (c != ',')
+      return std::unexpected(error_peek(messages::expected_object_comma_or_end));
+    eat();
+    c = peek_token();
+  }
+  first = false;
+  if (c != '"') {
+    if (c == '}')
+      return std::unexpected(error_peek(messages::trailing_comma));
+    return std::unexpected(error_peek(c < 0 ? messages::eof_value : messages::key_must_be_string));
+  }
+  eat();
+  auto key = read_string();
+  if (!key)
+    return std::unexpected(std::move(key).error());
+  return *key;
+}
+
+std::expected<void, std::string> TextReader::expect_colon() {
+  const int c = peek_token();
+  if (c == ':') {
+    eat();
+    return {};
+  }
+  return std::unexpected(error_peek(c < 0 ? messages::eof_object : messages::expected_colon));
+}
+
 std::expected<void, std::string> TextReader::read_ident(std::string_view rest) {
   for (const char expected : rest) {
     if (at_end())
@@ -332,105 +386,52 @@ std::expected<Number, std::string> TextReader::read_number() {
 }
 
 std::expected<void, std::string> TextReader::skip_value() {
-  std::string open;  // the kinds of the enclosing brackets, innermost last
-  const auto key_and_colon = [&](bool after_comma) -> std::expected<void, std::string> {
-    const int c = peek_token();
-    if (c == '"') {
-      eat();
-      auto key = skip_string();
-      if (!key)
-        return key;
-    } else if (c == '}') {
-      return std::unexpected(error_peek(messages::trailing_comma));
-    } else if (c < 0) {
-      return std::unexpected(error_peek(after_comma ? messages::eof_value : messages::eof_object));
-    } else {
-      return std::unexpected(error_peek(messages::key_must_be_string));
-    }
-    const int colon = peek_token();
-    if (colon == ':') {
-      eat();
-      return {};
-    }
-    return std::unexpected(error_peek(colon < 0 ? messages::eof_object : messages::expected_colon));
-  };
+  std::string open;  // the enclosing brackets, innermost last
+  bool first = false;
   for (;;) {
     const int c = peek_token();
     std::expected<void, std::string> step;
-    switch (c) {
-      case 'n':
-        eat();
-        step = read_ident("ull");
-        break;
-      case 't':
-        eat();
-        step = read_ident("rue");
-        break;
-      case 'f':
-        eat();
-        step = read_ident("alse");
-        break;
-      case '"':
-        eat();
-        step = skip_string();
-        break;
-      case '[':
-      case '{': {
-        eat();
-        const int next = peek_token();
-        if (next == (c == '[' ? ']' : '}')) {
-          eat();
-          break;
-        }
-        if (next < 0)
-          return std::unexpected(error_peek(c == '[' ? messages::eof_list : messages::eof_object));
-        open.push_back(static_cast<char>(c));
-        if (c == '{') {
-          auto key = key_and_colon(false);
-          if (!key)
-            return key;
-        }
-        continue;
-      }
-      default:
-        if (c == '-' || is_digit(c)) {
-          step = skip_number();
-          break;
-        }
-        return std::unexpected(error_peek(c < 0 ? messages::eof_value : messages::expected_value));
+    if (c == '[' || c == '{') {
+      eat();
+      open.push_back(static_cast<char>(c));
+      first = true;
+    } else if (c == 'n' || c == 't' || c == 'f') {
+      eat();
+      step = read_ident(c == 'n' ? "ull" : c == 't' ? "rue" : "alse");
+    } else if (c == '"') {
+      eat();
+      step = skip_string();
+    } else if (c == '-' || is_digit(c)) {
+      step = skip_number();
+    } else {
+      return std::unexpected(error_peek(c < 0 ? messages::eof_value : messages::expected_value));
     }
     if (!step)
       return step;
-    // After a value: close finished brackets until a comma asks for the next value.
+    // Close finished brackets until one asks for a further value.
     for (;;) {
       if (open.empty())
         return {};
-      const bool in_array = open.back() == '[';
-      const int next = peek_token();
-      if (next == ',') {
-        eat();
-        if (in_array) {
-          const int after = peek_token();
-          if (after == ']')
-            return std::unexpected(error_peek(messages::trailing_comma));
-          if (after < 0)
-            return std::unexpected(error_peek(messages::eof_value));
-        } else {
-          auto key = key_and_colon(true);
-          if (!key)
-            return key;
+      if (open.back() == '[') {
+        auto more = next_element(first);
+        if (!more)
+          return std::unexpected(std::move(more).error());
+        if (*more)
+          break;
+      } else {
+        auto key = next_key(first);
+        if (!key)
+          return std::unexpected(std::move(key).error());
+        if (*key) {
+          auto colon = expect_colon();
+          if (!colon)
+            return colon;
+          break;
         }
-        break;
       }
-      if (next == (in_array ? ']' : '}')) {
-        eat();
-        open.pop_back();
-        continue;
-      }
-      if (next < 0)
-        return std::unexpected(error_peek(in_array ? messages::eof_list : messages::eof_object));
-      return std::unexpected(error_peek(in_array ? messages::expected_list_comma_or_end
-                                                 : messages::expected_object_comma_or_end));
+      eat();
+      open.pop_back();
+      first = false;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,21 @@ class TextReader {
   // The text is a view into the input when it holds no escape, else it is
   // decoded into `scratch` (which is cleared first).
   [[nodiscard]] std::expected<std::string_view, std::string> read_string(std::string& scratch);
+  // The same with the reader's own scratch text; the view lasts until the next call.
+  [[nodiscard]] std::expected<std::string_view, std::string> read_string() {
+    return read_string(scratch_);
+  }
+
+  // Inside an array: true when one more element follows (its comma taken),
+  // false at the closing ']' (not taken). `first`: no element read yet.
+  [[nodiscard]] std::expected<bool, std::string> next_element(bool& first);
+
+  // Inside an object: the next member's key (its comma and quotes taken), or
+  // nullopt at the closing '}' (not taken). The view lasts until the next read.
+  [[nodiscard]] std::expected<std::optional<std::string_view>, std::string> next_key(bool& first);
+
+  // The ':' between a key and its value.
+  [[nodiscard]] std::expected<void, std::string> expect_colon();
 
   // At '-' or a digit.
   [[nodiscard]] std::expected<Number, std::string> read_number();
@@ -74,6 +90,7 @@ class TextReader {
 
   std::string_view text_;
   std::size_t index_ = 0;
+  std::string scratch_;
 };
 
 }  // namespace json

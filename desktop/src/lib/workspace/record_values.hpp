@@ -19,7 +19,8 @@ namespace workspace {
 
 // Command payloads: the argument value stays the caller's. Errors carry no position.
 [[nodiscard]] std::expected<Bien, std::string> read_bien_payload(const json::Value& value);
-[[nodiscard]] std::expected<Locataire, std::string> read_locataire_payload(const json::Value& value);
+[[nodiscard]] std::expected<Locataire, std::string> read_locataire_payload(
+    const json::Value& value);
 [[nodiscard]] std::expected<Paiement, std::string> read_paiement_payload(const json::Value& value);
 [[nodiscard]] std::expected<Charge, std::string> read_charge_payload(const json::Value& value);
 
@@ -29,9 +30,13 @@ namespace workspace {
 [[nodiscard]] std::expected<Locataire, std::string> read_locataire_value(json::Value&& value);
 [[nodiscard]] std::expected<Paiement, std::string> read_paiement_value(json::Value&& value);
 [[nodiscard]] std::expected<Charge, std::string> read_charge_value(json::Value&& value);
-[[nodiscard]] std::expected<std::vector<Bien>, std::string> read_bien_list_value(json::Value&& value);
-[[nodiscard]] std::expected<std::vector<Locataire>, std::string> read_locataire_list_value(json::Value&& value);
-[[nodiscard]] std::expected<std::vector<Paiement>, std::string> read_paiement_list_value(json::Value&& value);
-[[nodiscard]] std::expected<std::vector<Charge>, std::string> read_charge_list_value(json::Value&& value);
+[[nodiscard]] std::expected<std::vector<Bien>, std::string> read_bien_list_value(
+    json::Value&& value);
+[[nodiscard]] std::expected<std::vector<Locataire>, std::string> read_locataire_list_value(
+    json::Value&& value);
+[[nodiscard]] std::expected<std::vector<Paiement>, std::string> read_paiement_list_value(
+    json::Value&& value);
+[[nodiscard]] std::expected<std::vector<Charge>, std::string> read_charge_list_value(
+    json::Value&& value);
 
 }  // namespace workspace
