@@ -9,9 +9,6 @@ Answer not_available() {
 }
 }  // namespace
 
-Answer export_quittance(Held&, Services&, std::string) {
-  return not_available();
-}
 Answer ping_site(Held&, Services&) {
   return not_available();
 }
