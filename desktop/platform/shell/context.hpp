@@ -153,7 +153,7 @@ class EmbeddedAssetTable {
   EmbeddedAssetTable() = default;
   // `assets` must stay alive as long as the table (a constant array).
   EmbeddedAssetTable(std::span<const EmbeddedAsset> assets, std::vector<CspHash> global_hashes,
-                     std::map<std::string, std::vector<CspHash>> page_hashes = {});
+                     std::map<std::string, std::vector<CspHash>, std::less<>> page_hashes = {});
 
   // Exact match of the whole key, decompressed into a new buffer. A stream that
   // fails to decompress counts as absent.
@@ -166,12 +166,14 @@ class EmbeddedAssetTable {
   void setup() const {}
 
   const std::vector<CspHash>& global_hashes() const { return global_hashes_; }
-  const std::map<std::string, std::vector<CspHash>>& page_hashes() const { return page_hashes_; }
+  const std::map<std::string, std::vector<CspHash>, std::less<>>& page_hashes() const {
+    return page_hashes_;
+  }
 
  private:
   std::span<const EmbeddedAsset> assets_;
   std::vector<CspHash> global_hashes_;
-  std::map<std::string, std::vector<CspHash>> page_hashes_;
+  std::map<std::string, std::vector<CspHash>, std::less<>> page_hashes_;
 };
 
 // What the shell answers to a request for a path on the program's own origin.

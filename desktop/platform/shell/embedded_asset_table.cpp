@@ -5,9 +5,9 @@
 
 namespace shell {
 
-EmbeddedAssetTable::EmbeddedAssetTable(std::span<const EmbeddedAsset> assets,
-                                       std::vector<CspHash> global_hashes,
-                                       std::map<std::string, std::vector<CspHash>> page_hashes)
+EmbeddedAssetTable::EmbeddedAssetTable(
+    std::span<const EmbeddedAsset> assets, std::vector<CspHash> global_hashes,
+    std::map<std::string, std::vector<CspHash>, std::less<>> page_hashes)
     : assets_(assets),
       global_hashes_(std::move(global_hashes)),
       page_hashes_(std::move(page_hashes)) {}
@@ -21,7 +21,7 @@ std::optional<std::string> EmbeddedAssetTable::get(std::string_view key) const {
 
 std::vector<CspHash> EmbeddedAssetTable::script_hashes(std::string_view page_key) const {
   std::vector<CspHash> hashes = global_hashes_;
-  auto it = page_hashes_.find(std::string(page_key));
+  auto it = page_hashes_.find(page_key);
   if (it != page_hashes_.end())
     hashes.insert(hashes.end(), it->second.begin(), it->second.end());
   return hashes;
