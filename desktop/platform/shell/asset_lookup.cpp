@@ -50,7 +50,7 @@ AssetResponse serve_asset(const EmbeddedAssetTable& table, std::string_view requ
     response.body = std::move(*bytes);
     return response;
   }
-  return AssetResponse{500, "text/plain", "Fichier introuvable: " + key};
+  return AssetResponse{500, "text/plain; charset=utf-8", "Fichier introuvable: " + key};
 }
 
 }  // namespace shell

@@ -179,7 +179,9 @@ TEST(ServeAssetWithoutPage, AnswersStatus500) {
   const auto script = brotli_pack("x");
   const shell::EmbeddedAsset assets[] = {{"/index.html", broken}, {"/main.js", script}};
   const shell::EmbeddedAssetTable table{assets, {}};
-  EXPECT_EQ(shell::serve_asset(table, "/nothing").status, 500);
+  EXPECT_EQ(
+      shell::serve_asset(table, "/nothing"),
+      (shell::AssetResponse{500, "text/plain; charset=utf-8", "Fichier introuvable: /nothing"}));
   EXPECT_EQ(shell::serve_asset(table, "/").status, 500);
   EXPECT_EQ(shell::serve_asset(table, "/main.js").status, 200);
 }
