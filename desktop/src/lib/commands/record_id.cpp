@@ -1,12 +1,13 @@
 // Version-4 UUIDs from getrandom.
 #include "lib/commands/record_id.hpp"
 
+#include "lib/workspace/os_error.hpp"
+
 #include <sys/random.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <system_error>
 
 namespace commands {
 
@@ -18,9 +19,7 @@ std::expected<std::string, std::string> new_record_id() {
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      const int code = errno;
-      return std::unexpected("Identifiant: " + std::system_category().message(code) +
-                             " (os error " + std::to_string(code) + ")");
+      return std::unexpected("Identifiant: " + workspace::os_error_text(errno));
     }
     filled += static_cast<std::size_t>(got);
   }
