@@ -22,7 +22,7 @@ struct ClientSettings {
 struct Request {
   std::string method;  // "GET" or "POST"
   std::string url;
-  std::optional<std::string> bearer_token;                    // "Authorization: Bearer …"
+  std::optional<std::string> bearer_token;                   // "Authorization: Bearer …"
   std::vector<std::pair<std::string, std::string>> headers;  // further named headers
   std::optional<std::string> json_body;                      // sent as application/json
 };

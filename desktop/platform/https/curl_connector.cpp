@@ -1,0 +1,347 @@
+#include "platform/https/curl_connector.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/https/builtin_roots.hpp"
+#include "platform/https/proxy.hpp"
+#include "platform/https/url.hpp"
+#include "platform/https/utf8.hpp"
+
+namespace https {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int max_redirects = 10;
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+std::string for_url(std::string kind, const Url& url) {
+  return kind + " for url (" + serialize_url(url) + ")";
+}
+
+// What HTTP accepts in a field value: visible bytes, space, tab and obs-text.
+bool valid_header_value(std::string_view value) {
+  for (char ch : value) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b < 0x20 && b != '\t') || b == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+bool valid_header_name(std::string_view name) {
+  if (name.empty())
+    return false;
+  for (char c : name) {
+    const bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    if (!token)
+      return false;
+  }
+  return true;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool same_origin(const Url& a, const Url& b) {
+  return a.scheme == b.scheme && a.host == b.host && effective_port(a) == effective_port(b);
+}
+
+bool followed_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One exchange with one URL, as the callbacks see it.
+struct Hop {
+  Clock::time_point head_deadline;
+  std::chrono::milliseconds body_timeout;
+  long status = 0;
+  std::optional<std::string> location;
+  bool head_done = false;   // a final (non-1xx) head has been read
+  bool redirected = false;  // the head was a redirect to follow; transfer cut short
+  const Url* url = nullptr;
+  std::optional<Url> target;  // where the redirect leads
+  Clock::time_point body_start;
+  std::string body;
+  bool body_failed = false;
+};
+
+std::string_view trim_line(std::string_view line) {
+  while (!line.empty() &&
+         (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+// The end of a final head decides between reading the body and following a redirect.
+bool end_of_head(Hop& hop) {
+  if (hop.status >= 100 && hop.status < 200 && hop.status != 101) {
+    hop.status = 0;
+    hop.location.reset();
+    return true;
+  }
+  if (followed_status(hop.status) && hop.location) {
+    if (auto target = parse_url(*hop.location, hop.url)) {
+      hop.target = std::move(*target);
+      hop.redirected = true;
+      return false;  // stops the transfer: the redirect's body is of no use
+    }
+  }
+  hop.head_done = true;
+  hop.body_start = Clock::now();
+  return true;
+}
+
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  const std::size_t length = size * count;
+  if (hop.head_done)
+    return length;  // trailers of a chunked body
+  try {
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+      const auto space = line.find(' ');
+      hop.status = 0;
+      hop.location.reset();
+      for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
+           i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        hop.status = hop.status * 10 + (line[i] - '0');
+      return length;
+    }
+    if (trim_line(line).empty())
+      return end_of_head(hop) ? length : 0;
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && lower_ascii(line.substr(0, colon)) == "location")
+      hop.location = std::string(trim_line(line.substr(colon + 1)));
+    return length;
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  try {
+    hop.body.append(data, size * count);
+    return size * count;
+  } catch (...) {
+    hop.body_failed = true;
+    return 0;
+  }
+}
+
+// Each phase has its own limit; curl calls this often enough (a few times a
+// second) even when nothing arrives.
+extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& hop = *static_cast<const Hop*>(user);
+  const auto now = Clock::now();
+  if (!hop.head_done)
+    return now > hop.head_deadline ? 1 : 0;
+  return now - hop.body_start > hop.body_timeout ? 1 : 0;
+}
+
+class CurlClient final : public Client {
+ public:
+  CurlClient(Easy easy, ClientSettings settings, std::shared_ptr<const std::string> roots,
+             ProxyEnvironment proxies)
+      : easy_(std::move(easy)),
+        settings_(std::move(settings)),
+        roots_(std::move(roots)),
+        proxies_(std::move(proxies)) {}
+
+  std::expected<Response, std::string> send(const Request& request) override {
+    auto url = parse_url(request.url);
+    if (!url)
+      return std::unexpected("builder error");
+    if (!url->host)
+      return std::unexpected(for_url("builder error", *url));
+    if (request.bearer_token && !valid_header_value(*request.bearer_token))
+      return std::unexpected("builder error");
+    for (const auto& [name, value] : request.headers)
+      if (!valid_header_name(name) || !valid_header_value(value))
+        return std::unexpected("builder error");
+    if (url->scheme != "http" && url->scheme != "https")
+      return std::unexpected(for_url("builder error", *url));
+
+    const Url origin = *url;
+    bool post = request.method == "POST";
+    std::optional<std::string> body = post ? request.json_body : std::nullopt;
+    bool credentials = true;
+    const auto head_deadline = Clock::now() + settings_.head_timeout;
+    for (int redirects = 0;; ++redirects) {
+      credentials = credentials && same_origin(*url, origin);
+      Hop hop;
+      hop.head_deadline = head_deadline;
+      hop.body_timeout = settings_.body_timeout;
+      hop.url = &*url;
+      HeaderList headers;
+      if (!prepare(hop, *url, request, post, body, credentials, headers))
+        return std::unexpected("builder error");
+      const CURLcode code = curl_easy_perform(easy_.get());
+      if (hop.redirected) {
+        const int status = static_cast<int>(hop.status);
+        const Url& next = *hop.target;
+        if (redirects == max_redirects || (next.scheme != "http" && next.scheme != "https"))
+          return std::unexpected(for_url("error following redirect", *url));
+        // A 301, 302 or 303 answer to a POST is fetched with GET, without the body.
+        if (post && status != 307 && status != 308) {
+          post = false;
+          body.reset();
+        }
+        url = next;
+        continue;
+      }
+      if (!hop.head_done)
+        return std::unexpected(for_url("error sending request", *url));
+      Response response;
+      response.status = static_cast<int>(hop.status);
+      // A body that broke off or ran out of time counts as empty.
+      if (code == CURLE_OK && !hop.body_failed)
+        response.body = decode_utf8_lossy(hop.body);
+      return response;
+    }
+  }
+
+ private:
+  // Sets every option of one exchange afresh. Only false when curl refuses one.
+  bool prepare(Hop& hop, const Url& url, const Request& request, bool post,
+               const std::optional<std::string>& body, bool credentials, HeaderList& headers) {
+    CURL* e = easy_.get();
+    curl_easy_reset(e);
+    const std::string wire = serialize_url(url, false);
+    // curl writes Host itself, from the URL (and always as "Host").
+    std::vector<std::string> lines{"accept: */*", "user-agent: " + settings_.user_agent};
+    if (credentials && request.bearer_token)
+      lines.push_back("authorization: Bearer " + *request.bearer_token);
+    // The named headers carry the site token: they stay with the first origin too.
+    if (credentials)
+      for (const auto& [name, value] : request.headers)
+        lines.push_back(lower_ascii(name) + (value.empty() ? ";" : ": " + value));
+    // Without a body of ours, curl would still call a POST a form.
+    lines.push_back(body ? "content-type: application/json" : "content-type:");
+    if (post)
+      lines.push_back("content-length: " + std::to_string(body ? body->size() : 0));
+    lines.push_back("expect:");  // no 100-continue round trip
+    for (const auto& line : lines) {
+      curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+      if (!grown)
+        return false;
+      (void)headers.release();
+      headers.reset(grown);
+    }
+
+    curl_blob roots{const_cast<char*>(roots_->data()), roots_->size(), CURL_BLOB_NOCOPY};
+    const std::string& proxy = proxy_for(proxies_, url.scheme);
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(hop.head_deadline - Clock::now());
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+      ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, wire.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    set(CURLOPT_HTTPHEADER, headers.get());
+    set(CURLOPT_HEADERFUNCTION, on_header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&hop));
+    set(CURLOPT_WRITEFUNCTION, on_body);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&hop));
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&hop));
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, remaining.count())));
+    if (post) {
+      set(CURLOPT_POST, 1L);
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+      set(CURLOPT_POSTFIELDS, body ? body->data() : "");
+    } else {
+      set(CURLOPT_HTTPGET, 1L);
+    }
+    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+    set(CURLOPT_SSL_CIPHER_LIST,
+        "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+        "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+        "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+    set(CURLOPT_TLS13_CIPHERS,
+        "TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256");
+    set(CURLOPT_SSL_EC_CURVES, "X25519:P-256:P-384");
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The blob alone still lets curl read the system directory; clearing the
+    // path keeps the built-in set the only one.
+    set(CURLOPT_CAINFO_BLOB, &roots);
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+    set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+    // Both set, even when empty, so that curl reads nothing from the environment itself.
+    set(CURLOPT_PROXY, proxy.c_str());
+    set(CURLOPT_NOPROXY, proxies_.no_proxy.c_str());
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    return ok;
+  }
+
+  Easy easy_;
+  ClientSettings settings_;
+  std::shared_ptr<const std::string> roots_;
+  ProxyEnvironment proxies_;
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+CurlConnector::CurlConnector()
+    : roots_pem_(std::make_shared<const std::string>(builtin_roots_pem())) {}
+
+CurlConnector::CurlConnector(std::string roots_pem)
+    : roots_pem_(std::make_shared<const std::string>(std::move(roots_pem))) {}
+
+std::expected<std::unique_ptr<Client>, std::string> CurlConnector::build(
+    const ClientSettings& settings) {
+  if (!valid_header_value(settings.user_agent))
+    return std::unexpected("builder error");
+  init_curl_once();
+  Easy easy(curl_easy_init());
+  if (!easy)
+    return std::unexpected("builder error");
+  try {
+    return std::make_unique<CurlClient>(std::move(easy), settings, roots_pem_,
+                                        read_proxy_environment(process_env));
+  } catch (...) {
+    return std::unexpected("builder error");
+  }
+}
+
+}  // namespace https
