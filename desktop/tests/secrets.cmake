@@ -18,3 +18,6 @@ lumerand_test(secrets_frozen_service_tests
   SOURCES secrets/frozen_service_test.cpp
   LIBS lm_secrets_libsecret PkgConfig::LIBSECRET
   ENV "ASAN_OPTIONS=fast_unwind_on_malloc=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/secrets/gio_cancelled_init.supp")
+
+set_tests_properties(secrets_keyring_tests secrets_no_bus_tests secrets_frozen_service_tests
+  PROPERTIES FAIL_REGULAR_EXPRESSION "sek-Vb7")

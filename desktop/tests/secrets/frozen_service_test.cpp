@@ -78,7 +78,7 @@ class FrozenService : public testing::Test {
 TEST_F(FrozenService, EveryCallGivesUpWithTheKeyringLabel) {
   secrets::LibsecretStore store("fr.lumerand.desktop.test", std::chrono::seconds(1));
   const std::string text = "Trousseau: le trousseau ne répond pas (délai de 1 s dépassé)";
-  auto stored = store.store("site-token", "secret");
+  auto stored = store.store("site-token", "sek-Vb7-token");
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), text);
   auto read = store.read("site-token");

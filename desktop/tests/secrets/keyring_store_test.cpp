@@ -9,6 +9,7 @@
 namespace {
 
 using Done = std::expected<void, std::string>;
+using namespace std::string_literals;
 
 using Read = std::expected<std::optional<std::string>, std::string>;
 
@@ -36,7 +37,7 @@ class KeyringStore : public testing::Test {
 };
 
 TEST_F(KeyringStore, GivesBackEveryByteOfTheSecretAndReplacesIt) {
-  const std::string awkward("jeton é€ \"quoted\"\nsecond line\0after nul  ", 42);
+  const std::string awkward = "sek-Vb7 é€ \"quoted\"\nsecond line\0after nul  "s;
   ASSERT_EQ(store.store("site-token", awkward), Done());
   EXPECT_EQ(store.read("site-token"), held(awkward));
 

@@ -12,7 +12,7 @@ const std::string unreachable = "Trousseau: Could not connect: No such file or d
 
 TEST(NoSessionBus, StoreAndReadFailWithTheKeyringLabelRemoveHasNothingToDo) {
   secrets::LibsecretStore store("fr.lumerand.desktop.test");
-  auto stored = store.store("site-token", "secret");
+  auto stored = store.store("site-token", "sek-Vb7-token");
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), unreachable);
   auto read = store.read("site-token");
