@@ -22,19 +22,19 @@ struct TlsCase {
 };
 
 const TlsCase tls_cases[] = {
-    {"Tls13", "server", {"--alpn", "h2,http/1.1"}, "tls 1.3 http/1.1"},
+    {"Tls13", "server", {"--alpn", "h2,http/1.1"}, "tls 1.3 http/1.1 -"},
     {"Tls12RsaAesGcm",
      "server",
      {"--tls-max", "1.2", "--ciphers", "ECDHE-RSA-AES128-GCM-SHA256"},
-     "tls 1.2 -"},
+     "tls 1.2 - -"},
     {"Tls12EcdsaChacha",
      "server_ec",
      {"--tls-max", "1.2", "--ciphers", "ECDHE-ECDSA-CHACHA20-POLY1305"},
-     "tls 1.2 -"},
+     "tls 1.2 - -"},
     {"Tls12Aes256P384",
      "server",
      {"--tls-max", "1.2", "--ciphers", "ECDHE-RSA-AES256-GCM-SHA384", "--curve", "secp384r1"},
-     "tls 1.2 -"},
+     "tls 1.2 - -"},
     {"Tls12CbcRefused",
      "server",
      {"--tls-max", "1.2", "--ciphers", "ECDHE-RSA-AES128-SHA256"},
@@ -80,11 +80,13 @@ TEST_P(TlsHandshake, AcceptsOnlyTheAgreedSettings) {
 INSTANTIATE_TEST_SUITE_P(Tls, TlsHandshake, testing::ValuesIn(tls_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ClientTest, HostNameIsVerifiedByName) {
+// A name, unlike an address, goes out as SNI and is matched against the certificate.
+TEST_F(ClientTest, HostNameIsSentAndVerified) {
   RecordingServer server(dir.path(), ping_route, certificates().server_args("server"));
   const std::string url = "https://localhost:" + std::to_string(server.port()) + "/ping";
   auto response = send(get(url));
   ASSERT_TRUE(response.has_value()) << response.error();
+  EXPECT_EQ(server.tls_lines(), std::vector<std::string>{"tls 1.3 - localhost"});
   EXPECT_EQ(server.requests().size(), 1u);
 }
 

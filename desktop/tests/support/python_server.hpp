@@ -55,7 +55,7 @@ class RecordingServer {
   void set_routes(const std::string& routes_json);
   // Each request as received, head and body, in arrival order.
   std::vector<std::string> requests() const;
-  // The "tls VERSION ALPN" lines, one per TLS connection.
+  // The "tls VERSION ALPN SNI" lines, one per TLS connection.
   std::vector<std::string> tls_lines() const;
 
  private:

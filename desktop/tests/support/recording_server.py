@@ -21,7 +21,8 @@ is then sent as given) and "Connection: close", unless its headers name them; th
 
 RECORD gets, for each request, the line "request N" followed by the N bytes of
 the request as received (head and body) and a newline; for each TLS connection
-the line "tls VERSION ALPN" ("-" when none was chosen) before its request.
+the line "tls VERSION ALPN SNI" ("-" for no ALPN protocol chosen or no server
+name sent) before its request.
 TLS versions: 1.1, 1.2, 1.3.
 """
 import argparse
@@ -84,7 +85,9 @@ def serve(conn, args, tls):
         if tls is not None:
             conn = tls.wrap_socket(conn, server_side=True)
             version = {"TLSv1.1": "1.1", "TLSv1.2": "1.2", "TLSv1.3": "1.3"}.get(conn.version(), "?")
-            append_record(args.record, ("tls %s %s\n" % (version, conn.selected_alpn_protocol() or "-")).encode())
+            line = "tls %s %s %s\n" % (version, conn.selected_alpn_protocol() or "-",
+                                       getattr(conn, "sni", None) or "-")
+            append_record(args.record, line.encode())
         got = read_request(conn)
         if got is None:
             return
@@ -140,6 +143,11 @@ def main():
             tls.set_ecdh_curve(args.curve)
         if args.alpn:
             tls.set_alpn_protocols(args.alpn.split(","))
+
+        def remember_sni(sock, name, context):
+            sock.sni = name
+
+        tls.sni_callback = remember_sni
 
     serve_forever(lambda conn: serve(conn, args, tls), args.lifetime)
 
