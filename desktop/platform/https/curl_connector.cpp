@@ -127,8 +127,10 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
       const auto space = line.find(' ');
       hop.status = 0;
       hop.location.reset();
-      for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
-           i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+      // Three digits at most: a longer run from a hostile server must not overflow.
+      const std::size_t first = space == std::string_view::npos ? line.size() : space + 1;
+      for (std::size_t i = first;
+           i < line.size() && i < first + 3 && line[i] >= '0' && line[i] <= '9'; ++i)
         hop.status = hop.status * 10 + (line[i] - '0');
       return length;
     }

@@ -171,9 +171,13 @@ TEST_F(ClientTest, FailuresBeforeTheHeadAreSendingErrors) {
   settings.head_timeout = std::chrono::milliseconds(800);
   RecordingServer server(dir.path(), R"({
       "/closed": {"close_before_head": true},
-      "/stalled": {"stall_before_head": 4, "body": "late"}})");
-  for (const std::string& url : {server.origin() + "/closed", server.origin() + "/stalled",
-                                 server.origin("https") + "/closed"}) {
+      "/stalled": {"stall_before_head": 4, "body": "late"},
+      "/garbled": {"status": 20000000000000000000000, "reason": "Big", "body": "b"}})");
+  // Closed before answering, too slow to answer, a status line that is no status
+  // line, and TLS spoken to a plain server.
+  for (const std::string& url :
+       {server.origin() + "/closed", server.origin() + "/stalled", server.origin() + "/garbled",
+        server.origin("https") + "/closed"}) {
     auto response = send(get(url));
     ASSERT_FALSE(response.has_value()) << url;
     EXPECT_EQ(response.error(), "error sending request for url (" + url + ")");
