@@ -10,7 +10,7 @@ namespace {
 std::string two_digit_month(std::uint32_t mois) {
   std::string text = std::to_string(mois);
   if (text.size() < 2)
-    text.insert(0, "0");
+    text.insert(text.begin(), '0');
   return text;
 }
 
