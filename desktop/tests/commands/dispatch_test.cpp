@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,10 @@ const Call valid_calls[] = {
     {"AskOrvelle", "ask_orvelle", R"({"message":"Bonjour"})"},
     {"FetchBrief", "fetch_brief", "{}"},
 };
+
+void PrintTo(const Call& call, std::ostream* out) {
+  *out << call.command << " " << call.args;
+}
 
 std::string row_name(const testing::TestParamInfo<Call>& info) {
   return info.param.name;
@@ -108,6 +113,10 @@ struct Rejection {
   const char* args;
   const char* text;
 };
+
+void PrintTo(const Rejection& rejection, std::ostream* out) {
+  *out << rejection.command << " " << rejection.args;
+}
 
 const Rejection rejections[] = {
     // Argument reading, in the shell's words.
@@ -186,6 +195,10 @@ struct BytesCase {
   const char* command;
   const char* key;
 };
+
+void PrintTo(const BytesCase& row, std::ostream* out) {
+  *out << row.command;
+}
 
 class BytesPayload : public SeededWorkspace, public testing::WithParamInterface<BytesCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct Change {
   const char* args;
   void (*change)(AppState&);
 };
+
+void PrintTo(const Change& change, std::ostream* out) {
+  *out << change.command << " " << change.args;
+}
 
 const Change changes[] = {
     {"SyncTrimsBothSettings", "save_sync",
