@@ -201,6 +201,21 @@ TEST_F(SiteRequest, ExcerptKeepsWholeCharactersOfAnInvalidBody) {
   EXPECT_EQ(refused.error(), "Site HTTP 403 Forbidden: " + excerpt);
 }
 
+TEST_F(SiteRequest, ABodyThatStallsIsReadAsEmpty) {
+  https::ClientSettings settings = commands::site_client_settings();
+  settings.body_timeout = std::chrono::milliseconds(300);
+  const std::pair<int, std::string> cases[] = {
+      {200, "JSON: EOF while parsing a value at line 1 column 0"},
+      {500, "Site HTTP 500 Internal Server Error: "},
+  };
+  for (const auto& [status, text] : cases) {
+    server_.reply_stalled(status, R"({"a":)", 3);
+    auto reply = commands::site_request("GET", sync_, ping, std::nullopt, connector_, settings);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), text);
+  }
+}
+
 struct ClientFailureCase {
   const char* name;
   std::string base_url;

@@ -89,6 +89,10 @@ class SiteServer {
   void reply(int status, const std::string& body, const std::string& reason = "Whatever") {
     write_reply(json::Object{{"status", status}, {"body", body}, {"reason", reason}});
   }
+  // Sends the head and the start of the body, then waits `seconds` before closing.
+  void reply_stalled(int status, const std::string& start, int seconds) {
+    write_reply(json::Object{{"status", status}, {"body", start}, {"stall", seconds}});
+  }
   void reply_bytes(int status, const std::string& hex) {
     write_reply(json::Object{{"status", status}, {"body_hex", hex}});
   }

@@ -5,6 +5,8 @@ Usage: site_server.py DIR
 Prints "ready PORT" once listening. Every request is answered from DIR/reply.json,
 read afresh each time: {"status": 200, "reason": "OK", "body": "text"} or
 {"status": 200, "body_hex": "7b7d"}; {"status": 200, "body": "{}"} when absent.
+With "stall": N the body is announced longer than it is and the server waits
+N seconds after sending what it has before closing.
 Each request is appended to DIR/requests.jsonl as one JSON line:
 {"method", "path", "headers": [[lower-case name, value], ...], "body"}.
 Ends when its standard input closes, or after five minutes at the latest.
@@ -14,6 +16,7 @@ import json
 import os
 import sys
 import threading
+import time
 
 DIR = sys.argv[1]
 LOCK = threading.Lock()
@@ -45,10 +48,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             payload = reply.get("body", "").encode("utf-8")
         self.send_response_only(reply["status"], reply.get("reason", "Whatever"))
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(payload)))
+        stall = reply.get("stall", 0)
+        self.send_header("Content-Length", str(len(payload) + (10 if stall else 0)))
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(payload)
+        if stall:
+            self.wfile.flush()
+            time.sleep(stall)
         self.close_connection = True
 
     do_GET = handle_any
