@@ -98,7 +98,7 @@ class Parser {
     }
     in_.eat();
     --depth_;
-    return Value(std::move(array));
+    return std::expected<Value, std::string>(std::in_place, std::move(array));
   }
 
   std::expected<Value, std::string> read_object() {
@@ -124,7 +124,7 @@ class Parser {
     }
     in_.eat();
     --depth_;
-    return Value(std::move(object));
+    return std::expected<Value, std::string>(std::in_place, std::move(object));
   }
 
   TextReader in_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -37,7 +38,14 @@ struct NumberText {
   // Decimal exponent of the first significant digit, for telling overflow
   // from underflow when the conversion is out of range.
   long long magnitude = 0;
+  // All digits as one integer while it stays exact as a double, and the
+  // power of ten it is to be scaled by.
+  bool small = true;
+  std::uint64_t digits = 0;
+  long long scale = 0;
 };
+
+constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
 
 }  // namespace
 
@@ -174,52 +182,47 @@ std::expected<void, std::string> TextReader::skip_string() {
   return {};
 }
 
-std::expected<bool, std::string> TextReader::next_element(bool& first) {
-  int c = peek_token();
-  if (c < 0)
-    return std::unexpected(error_peek(messages::eof_list));
-  if (c == ']')
-    return false;
-  if (!first) {
-    if (c != ',')
-      return std::unexpected(error_peek(messages::expected_list_comma_or_end));
-    eat();
-    c = peek_token();
-    if (c == ']')
-      return std::unexpected(error_peek(messages::trailing_comma));
-    if (c < 0)
-      return std::unexpected(error_peek(messages::eof_value));
+// The pretty layout puts a line feed and a run of spaces before most
+// tokens; the spaces are passed eight at a time.
+int TextReader::skip_white_space() {
+  const char* data = text_.data();
+  const std::size_t n = text_.size();
+  while (index_ < n) {
+    const unsigned char c = static_cast<unsigned char>(data[index_]);
+    if (c == ' ') {
+      while (index_ + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, data + index_, 8);
+        if (word != 0x2020202020202020ULL)
+          break;
+        index_ += 8;
+      }
+      while (index_ < n && data[index_] == ' ') ++index_;
+      continue;
+    }
+    if (c != '\n' && c != '\t' && c != '\r')
+      return c;
+    ++index_;
   }
-  first = false;
-  return true;
+  return -1;
 }
 
-std::expected<std::optional<std::string_view>, std::string> TextReader::next_key(bool& first) {
-  int c = peek_token();
+std::string TextReader::separator_error(int c, char close) const {
   if (c < 0)
-    return std::unexpected(error_peek(messages::eof_object));
-  if (c == '}')
-    return std::nullopt;
-  if (!first) {
-    if (c != ',')
-      return std::unexpected(error_peek(messages::expected_object_comma_or_end));
-    eat();
-    c = peek_token();
-  }
-  first = false;
-  if (c != '"') {
-    if (c == '}')
-      return std::unexpected(error_peek(messages::trailing_comma));
-    return std::unexpected(error_peek(c < 0 ? messages::eof_value : messages::key_must_be_string));
-  }
-  eat();
-  auto key = read_string();
-  if (!key)
-    return std::unexpected(std::move(key).error());
-  return *key;
+    return error_peek(close == ']' ? messages::eof_list : messages::eof_object);
+  return error_peek(close == ']' ? messages::expected_list_comma_or_end
+                                 : messages::expected_object_comma_or_end);
 }
 
-std::expected<void, std::string> TextReader::expect_colon() {
+std::string TextReader::after_comma_error(int c, char close) const {
+  if (c == close)
+    return error_peek(messages::trailing_comma);
+  if (c < 0)
+    return error_peek(messages::eof_value);
+  return error_peek(messages::key_must_be_string);
+}
+
+std::expected<void, std::string> TextReader::expect_colon_slow() {
   const int c = peek_token();
   if (c == ':') {
     eat();
@@ -269,9 +272,12 @@ NumberFault scan_number(std::string_view text, std::size_t& index, NumberText& n
     seen_significant = true;
     while (is_digit(peek())) {
       const auto digit = static_cast<std::uint64_t>(peek() - '0');
+      constexpr std::uint64_t max_tenth = std::numeric_limits<std::uint64_t>::max() / 10;
       if (!number.is_double &&
-          number.significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+          (number.significand > max_tenth || (number.significand == max_tenth && digit > 5))) {
         number.is_double = true;
+        number.small = false;
+      }
       if (!number.is_double)
         number.significand = number.significand * 10 + digit;
       ++int_digits;
@@ -285,15 +291,27 @@ NumberFault scan_number(std::string_view text, std::size_t& index, NumberText& n
     number.is_double = true;
     if (!is_digit(peek()))
       return index >= text.size() ? NumberFault::EofValuePeek : NumberFault::InvalidPeek;
+    number.digits = number.significand;
+    number.small = number.small && number.significand <= exact_limit;
     while (is_digit(peek())) {
+      const int digit = peek() - '0';
       if (!seen_significant) {
-        if (peek() == '0')
+        if (digit == 0)
           ++leading_fraction_zeros;
         else
           seen_significant = true;
       }
+      if (number.small && number.digits <= (exact_limit - 9) / 10) {
+        number.digits = number.digits * 10 + static_cast<std::uint64_t>(digit);
+        --number.scale;
+      } else {
+        number.small = false;
+      }
       ++index;
     }
+  } else {
+    number.digits = number.significand;
+    number.small = number.small && number.significand <= exact_limit;
   }
   long long exponent = 0;
   if (peek() == 'e' || peek() == 'E') {
@@ -317,6 +335,7 @@ NumberFault scan_number(std::string_view text, std::size_t& index, NumberText& n
     if (negative_exponent)
       exponent = -exponent;
   }
+  number.scale += exponent;
   number.magnitude =
       int_digits > 0 ? int_digits - 1 + exponent : -(leading_fraction_zeros + 1) + exponent;
   return NumberFault::None;
@@ -371,6 +390,17 @@ std::expected<Number, std::string> TextReader::read_number() {
     }
   }
   number.kind = Number::Kind::Double;
+  // Both factors are exact doubles, so one multiplication or division gives
+  // the correctly rounded value; other numbers go through from_chars.
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (text.small && text.scale >= -22 && text.scale <= 22) {
+    const double digits = static_cast<double>(text.digits);
+    double value = text.scale < 0 ? digits / powers[-text.scale] : digits * powers[text.scale];
+    number.double_value = text.negative ? -value : value;
+    return number;
+  }
   double value = 0.0;
   const auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + index_, value);
   (void)end;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -30,16 +31,20 @@ class TextReader {
 
   // Skips white space; the next byte (not consumed), or -1 at the end.
   int peek_token() {
-    while (index_ < text_.size()) {
+    if (index_ < text_.size()) {
       const unsigned char c = static_cast<unsigned char>(text_[index_]);
-      if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+      if (c > ' ')
         return c;
-      ++index_;
+      // The one space after a key's colon.
+      if (c == ' ' && index_ + 1 < text_.size() &&
+          static_cast<unsigned char>(text_[index_ + 1]) > ' ')
+        return static_cast<unsigned char>(text_[++index_]);
     }
-    return -1;
+    return skip_white_space();
   }
   void eat() { ++index_; }
   std::size_t index() const { return index_; }
+  std::string_view text() const { return text_; }
   bool at_end() const { return index_ >= text_.size(); }
 
   // After the opening quote: reads up to and including the closing quote.
@@ -53,14 +58,96 @@ class TextReader {
 
   // Inside an array: true when one more element follows (its comma taken),
   // false at the closing ']' (not taken). `first`: no element read yet.
-  [[nodiscard]] std::expected<bool, std::string> next_element(bool& first);
+  [[nodiscard]] std::expected<bool, std::string> next_element(bool& first) {
+    int c = peek_token();
+    if (c == ']')
+      return false;
+    if (!first) {
+      if (c != ',')
+        return std::unexpected(separator_error(c, ']'));
+      eat();
+      c = peek_token();
+      if (c == ']' || c < 0)
+        return std::unexpected(after_comma_error(c, ']'));
+    } else if (c < 0) {
+      return std::unexpected(separator_error(c, ']'));
+    }
+    first = false;
+    return true;
+  }
 
-  // Inside an object: the next member's key (its comma and quotes taken), or
-  // nullopt at the closing '}' (not taken). The view lasts until the next read.
-  [[nodiscard]] std::expected<std::optional<std::string_view>, std::string> next_key(bool& first);
+  // Inside an object: true when one more member follows (its comma and the
+  // key's opening quote taken), false at the closing '}' (not taken).
+  [[nodiscard]] std::expected<bool, std::string> next_member(bool& first) {
+    int c = peek_token();
+    if (c == '}')
+      return false;
+    if (!first) {
+      if (c != ',')
+        return std::unexpected(separator_error(c, '}'));
+      eat();
+      c = peek_token();
+      if (c != '"')
+        return std::unexpected(after_comma_error(c, '}'));
+    } else if (c != '"') {
+      return std::unexpected(c < 0 ? separator_error(c, '}') : after_comma_error(c, '}'));
+    }
+    first = false;
+    eat();
+    return true;
+  }
+
+  // The same, with the key read: nullopt at the closing '}'. The view lasts
+  // until the next read.
+  [[nodiscard]] std::expected<std::optional<std::string_view>, std::string> next_key(bool& first) {
+    auto more = next_member(first);
+    if (!more)
+      return std::unexpected(std::move(more).error());
+    if (!*more)
+      return std::nullopt;
+    auto key = read_string();
+    if (!key)
+      return std::unexpected(std::move(key).error());
+    return *key;
+  }
+
+  // After a key's opening quote: takes the key when its text is exactly
+  // `name` and its closing quote (`name` holds no quote, backslash or
+  // control). Otherwise takes nothing and the key must be read.
+  bool take_key(std::string_view name) {
+    const std::size_t end = index_ + name.size();
+    if (end >= text_.size() || text_[end] != '"' || !same_bytes(text_.data() + index_, name))
+      return false;
+    index_ = end + 1;
+    return true;
+  }
+
+  // Between members: takes ',' + `white` + the quoted `name` + ':' when the
+  // text holds exactly these bytes, so that a file in our own layout costs
+  // one comparison per member. Otherwise takes nothing.
+  bool take_member(std::string_view white, std::string_view name) {
+    const std::size_t need = white.size() + name.size() + 4;
+    if (text_.size() - index_ < need)
+      return false;
+    const char* p = text_.data() + index_;
+    if (p[0] != ',' || !same_bytes(p + 1, white))
+      return false;
+    p += 1 + white.size();
+    if (p[0] != '"' || p[name.size() + 1] != '"' || p[name.size() + 2] != ':' ||
+        !same_bytes(p + 1, name))
+      return false;
+    index_ += need;
+    return true;
+  }
 
   // The ':' between a key and its value.
-  [[nodiscard]] std::expected<void, std::string> expect_colon();
+  [[nodiscard]] std::expected<void, std::string> expect_colon() {
+    if (index_ < text_.size() && text_[index_] == ':') {
+      eat();
+      return {};
+    }
+    return expect_colon_slow();
+  }
 
   // At '-' or a digit.
   [[nodiscard]] std::expected<Number, std::string> read_number();
@@ -82,7 +169,30 @@ class TextReader {
   [[nodiscard]] std::string error_peek(std::string_view message) const;
 
  private:
+  // Short comparisons, eight bytes at a time, without a library call.
+  static bool same_bytes(const char* p, std::string_view expected) {
+    std::size_t k = 0;
+    for (; k + 8 <= expected.size(); k += 8) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, p + k, 8);
+      std::memcpy(&b, expected.data() + k, 8);
+      if (a != b)
+        return false;
+    }
+    for (; k < expected.size(); ++k)
+      if (p[k] != expected[k])
+        return false;
+    return true;
+  }
+
   [[nodiscard]] std::string error_at(std::string_view message, std::size_t index) const;
+  int skip_white_space();
+  // What stands where a ',' or the closing bracket was due.
+  [[nodiscard]] std::string separator_error(int c, char close) const;
+  // What stands after a ',' where a further element or key was due.
+  [[nodiscard]] std::string after_comma_error(int c, char close) const;
+  [[nodiscard]] std::expected<void, std::string> expect_colon_slow();
   [[nodiscard]] std::expected<void, std::string> read_escape(std::string& out);
   [[nodiscard]] std::expected<std::uint16_t, std::string> read_hex4();
   [[nodiscard]] std::expected<void, std::string> skip_string();

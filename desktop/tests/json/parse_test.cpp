@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -93,6 +96,36 @@ TEST(Parse, MinusZeroIsTheNegativeZeroDouble) {
     ASSERT_TRUE(value.as_double()) << text;
     EXPECT_EQ(*value.as_double(), 0.0) << text;
     EXPECT_TRUE(std::signbit(*value.as_double())) << text;
+  }
+}
+
+// Short decimals take a quicker road than from_chars; both must give the same bits.
+TEST(Parse, DecimalTextsReadAsFromCharsReadsThem) {
+  std::mt19937_64 random(42);
+  const auto digits = [&](int count) {
+    std::string out;
+    for (int k = 0; k < count; ++k) out += static_cast<char>('0' + random() % 10);
+    return out;
+  };
+  for (int round = 0; round < 200000; ++round) {
+    std::string text = random() % 2 ? "-" : "";
+    std::string integer = digits(1 + static_cast<int>(random() % 18));
+    if (integer.size() > 1 && integer[0] == '0')
+      integer[0] = '1';
+    text += integer;
+    if (random() % 4 != 0)
+      text += "." + digits(1 + static_cast<int>(random() % 18));
+    if (random() % 3 == 0)
+      text += (random() % 2 ? "e-" : "E+") + std::to_string(random() % 30);
+    if (text.find_first_of(".eE") == std::string::npos)
+      text += ".0";
+    double expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    auto value = json::parse(text);
+    ASSERT_TRUE(value && value->as_double()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*value->as_double()),
+              std::bit_cast<std::uint64_t>(expected))
+        << text;
   }
 }
 

@@ -184,6 +184,30 @@ TEST(StateFileText, AnUnknownMemberIsSkippedWhateverItsDepth) {
   EXPECT_EQ(open.error(), "EOF while parsing a list at line 1 column 100015");
 }
 
+// Texts close to our own layout but not quite it: members out of order,
+// repeated, unknown, or keys spelt with escapes.
+TEST(StateFileText, MembersOutOfOurOrderReadTheSame) {
+  const std::string text =
+      "{\n  \"sync\": {},\n  \"charges\": [\n    {\n      \"montant\": 5,\n"
+      "      \"i\\u0064\": \"c\",\n      \"bien\": 1,\n      \"bien_id\": \"b\",\n"
+      "      \"id_\": [],\n      \"libelle\": \"L\"\n    }\n  ]\n}";
+  auto state = read_app_state_file(text);
+  ASSERT_TRUE(state.has_value()) << state.error();
+  EXPECT_EQ(state->charges, (std::vector<Charge>{{"c", "b", "", "L", 5.0}}));
+}
+
+TEST(StateFileText, RepeatedMemberInOurLayoutIsRefused) {
+  AppState state;
+  state.charges = {{"c", "b", "copro", "Syndic", 1200.0}};
+  std::string text = write_app_state_file(state);
+  // Give `id` again after `bien_id`, where the next member would be `categorie`.
+  const std::string after = "\"bien_id\": \"b\",\n";
+  text.insert(text.find(after) + after.size(), "      \"id\": \"c\",\n");
+  auto back = read_app_state_file(text);
+  ASSERT_FALSE(back.has_value());
+  EXPECT_EQ(back.error(), "duplicate field `id` at line 16 column 10");
+}
+
 struct FileCase {
   const char* name;
   std::string text;

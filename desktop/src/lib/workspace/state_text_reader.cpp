@@ -54,11 +54,29 @@ std::expected<void, std::string> read_fields(TextReader& in, ReadField&& read_fi
     in.eat();
     std::array<bool, S::count> given{};
     bool first = true;
+    // Files we wrote have their members in declaration order, each after
+    // the same white space as the first one.
+    std::size_t likely = 0;
+    std::string_view white;
     for (;;) {
-      const std::optional<std::string_view> key = TRY(in.next_key(first));
-      if (!key)
+      std::optional<std::size_t> index;
+      if (!white.empty() && likely < S::count && !given[likely] &&
+          in.take_member(white, S::names[likely])) {
+        index = likely++;
+        TRY(read_field(*index));
+        given[*index] = true;
+        continue;
+      }
+      const std::size_t before = in.index();
+      if (!TRY(in.next_member(first)))
         break;
-      const auto index = fields::index_of(S::names, *key);
+      if (white.empty() && likely == 0)
+        white = in.text().substr(before, in.index() - 1 - before);
+      if (likely < S::count && in.take_key(S::names[likely]))
+        index = likely;
+      else
+        index = fields::index_of(S::names, TRY(in.read_string()));
+      likely = index ? *index + 1 : likely;
       // Refused before its value is read, even when both values are equal.
       if (index && given[*index])
         return fail_here(in, fields::duplicate_field(S::names[*index]));
@@ -175,17 +193,23 @@ std::expected<void, std::string> read_text_field(TextReader& in, T& target) {
 }
 
 template <class R>
-std::expected<R, std::string> read_record(TextReader& in) {
-  R record{};
-  TRY(read_fields<R>(in, [&](std::size_t index) {
+std::expected<void, std::string> read_record_into(TextReader& in, R& record) {
+  return read_fields<R>(in, [&](std::size_t index) {
     return std::visit([&](auto member) { return read_text_field(in, record.*member); },
                       Rules<R>::fields[index].member);
-  }));
+  });
+}
+
+template <class R>
+std::expected<R, std::string> read_record(TextReader& in) {
+  R record{};
+  TRY(read_record_into(in, record));
   return record;
 }
 
-template <class R, class ReadOne>
-std::expected<std::vector<R>, std::string> read_list(TextReader& in, ReadOne read_one) {
+// Elements are read in place; on failure the whole list is dropped.
+template <class R>
+std::expected<std::vector<R>, std::string> read_list(TextReader& in) {
   const int c = in.peek_token();
   if (c < 0)
     return std::unexpected(in.error_peek(json::messages::eof_value));
@@ -196,7 +220,7 @@ std::expected<std::vector<R>, std::string> read_list(TextReader& in, ReadOne rea
   in.eat();
   std::vector<R> records;
   bool first = true;
-  while (TRY(in.next_element(first))) records.push_back(TRY(read_one(in)));
+  while (TRY(in.next_element(first))) TRY(read_record_into(in, records.emplace_back()));
   in.eat();
   return records;
 }
@@ -259,19 +283,19 @@ std::expected<ChatTurn, std::string> read_chat_turn_file(TextReader& in) {
 }
 
 std::expected<std::vector<Bien>, std::string> read_bien_list_file(TextReader& in) {
-  return read_list<Bien>(in, read_bien_file);
+  return read_list<Bien>(in);
 }
 std::expected<std::vector<Locataire>, std::string> read_locataire_list_file(TextReader& in) {
-  return read_list<Locataire>(in, read_locataire_file);
+  return read_list<Locataire>(in);
 }
 std::expected<std::vector<Paiement>, std::string> read_paiement_list_file(TextReader& in) {
-  return read_list<Paiement>(in, read_paiement_file);
+  return read_list<Paiement>(in);
 }
 std::expected<std::vector<Charge>, std::string> read_charge_list_file(TextReader& in) {
-  return read_list<Charge>(in, read_charge_file);
+  return read_list<Charge>(in);
 }
 std::expected<std::vector<ChatTurn>, std::string> read_chat_turn_list_file(TextReader& in) {
-  return read_list<ChatTurn>(in, read_chat_turn_file);
+  return read_list<ChatTurn>(in);
 }
 
 std::optional<std::size_t> app_state_field_index(std::string_view key) {
