@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "lib/context/site_origin.hpp"
@@ -206,6 +207,42 @@ TEST(StateFileText, RepeatedMemberInOurLayoutIsRefused) {
   auto back = read_app_state_file(text);
   ASSERT_FALSE(back.has_value());
   EXPECT_EQ(back.error(), "duplicate field `id` at line 16 column 10");
+}
+
+// Damaged files: whatever the bytes, reading ends with a record or a
+// message, and a record that reads writes back to a text that reads equal.
+TEST(StateFileText, DamagedFilesFailCleanlyOrRoundTrip) {
+  std::mt19937 random(5);
+  const std::string original = sample_text;
+  const std::string bytes = "{}[],:\"\\ \n0123456789-+.eEtrufalsn\x01\x7f\xc3\xa9\xff";
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = original;
+    for (unsigned edits = 1 + random() % 4; edits > 0; --edits) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = bytes[random() % bytes.size()];
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          text.insert(at, 1, bytes[random() % bytes.size()]);
+          break;
+      }
+    }
+    auto state = read_app_state_file(text);
+    if (!state) {
+      ASSERT_NE(state.error().find(" at line "), std::string::npos) << state.error();
+      continue;
+    }
+    ++accepted;
+    auto again = read_app_state_file(write_app_state_file(*state));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    ASSERT_EQ(*again, *state);
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 struct FileCase {
