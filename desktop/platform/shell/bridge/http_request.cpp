@@ -75,6 +75,9 @@ ParseResult parse_request(std::string_view buffer, const Limits& limits) {
     std::string_view line = buffer.substr(pos, lf - pos);
     if (!line.empty() && line.back() == '\r')
       line.remove_suffix(1);
+    // A CR that ends no line would pass into a header value (RFC 9112 2.2).
+    if (line.find('\r') != std::string_view::npos)
+      return bad("bare CR in the request head");
     pos = lf + 1;
     if (line.empty()) {
       head_complete = true;
