@@ -210,7 +210,7 @@
 
   function render() {
     const portfolio = section("portfolio");
-    $("cf-total").textContent = euros(portfolio.cashflow_mensuel || 0) + " € / mois";
+    $("cf-total").textContent = euros(portfolio.cashflow_mensuel ?? 0) + " € / mois";
     $("cf-note").textContent = `${portfolio.nb_biens || 0} bien(s) · ${portfolio.vacants || 0} vacant(s) · local`;
     renderCards();
     fillBienSelect("pay-bien");

@@ -1,0 +1,89 @@
+"""The maker's site for the page tests: the four desktop routes on 127.0.0.1, any free port.
+
+Prints "site http://127.0.0.1:PORT" once ready. GET /__requests lists what it received.
+"""
+
+import json
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PULLED = {
+    "biens": [
+        {
+            "id": "b-site",
+            "nom": "Maison du site",
+            "type_bien": "maison",
+            "adresse": "",
+            "ville": "Sète",
+            "code_postal": "34200",
+            "surface": 90.0,
+            "prix_achat": 0.0,
+            "credit_mensualite": 500.0,
+            "notes": "",
+        }
+    ],
+    "locataires": [
+        {"id": "l-site", "bien_id": "b-site", "nom": "Inès Garnier", "email": "", "loyer": 900.0, "charges": 0.0, "actif": True}
+    ],
+    "paiements": [],
+    "charges": [],
+}
+
+received = []
+
+
+class Site(BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, value):
+        body = json.dumps(value).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def record(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        text = self.rfile.read(length).decode() if length else ""
+        received.append(
+            {
+                "method": self.command,
+                "path": self.path,
+                "authorization": self.headers.get("Authorization"),
+                "token": self.headers.get("X-Lumera-Desktop-Token"),
+                "body": json.loads(text) if text else None,
+            }
+        )
+
+    def do_GET(self):
+        if self.path == "/__requests":
+            return self.answer(200, received)
+        self.record()
+        if self.path == "/api/desktop/immo/ping":
+            return self.answer(200, {"contract": "site-contract-7", "ok": True})
+        if self.path == "/api/desktop/immo/snapshot":
+            return self.answer(200, PULLED)
+        self.answer(404, "inconnu")
+
+    def do_POST(self):
+        self.record()
+        if self.path == "/api/desktop/immo/snapshot":
+            return self.answer(200, {"stored": True})
+        if self.path == "/api/desktop/immo/orvelle/chat":
+            return self.answer(200, {"response": "Réponse du site : tout va bien."})
+        self.answer(404, "inconnu")
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Site)
+    print(f"site http://127.0.0.1:{server.server_address[1]}", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
