@@ -19,6 +19,11 @@
 
   const invoke = findInvoke();
 
+  // Every command goes through here; without the shell a control says why nothing happens.
+  function call(command, args) {
+    return invoke ? invoke(command, args) : Promise.reject(MISSING_BRIDGE);
+  }
+
   let workspace = { biens: [], locataires: [], paiements: [], charges: [], chat: [], portfolio: {}, sync: {} };
 
   const $ = (id) => document.getElementById(id);
@@ -177,7 +182,7 @@
       button.addEventListener(
         "click",
         guarded(async () => {
-          const path = await invoke("export_quittance", { paiementId: button.dataset.quit });
+          const path = await call("export_quittance", { paiementId: button.dataset.quit });
           setStatus("Quittance écrite : " + path);
         }),
       );
@@ -254,7 +259,7 @@
       setStatus(MISSING_BRIDGE);
       return;
     }
-    takeView(await invoke("load_workspace"));
+    takeView(await call("load_workspace"));
     setStatus("Prêt · données dans " + (workspace.data_dir || "local"));
   }
 
@@ -310,7 +315,7 @@
         credit_mensualite: numberOf("bien-credit"),
         notes: $("bien-notes").value,
       };
-      takeView(await invoke("save_bien", { payload }));
+      takeView(await call("save_bien", { payload }));
       setStatus("Bien enregistré en local.");
       show("today");
     });
@@ -318,7 +323,7 @@
     onClick("btn-del-bien", async () => {
       const id = $("bien-id").value;
       if (id === "") return;
-      takeView(await invoke("delete_bien", { id }));
+      takeView(await call("delete_bien", { id }));
       show("today");
     });
 
@@ -336,7 +341,7 @@
         charges: numberOf("loc-charges"),
         actif: true,
       };
-      takeView(await invoke("save_locataire", { payload }));
+      takeView(await call("save_locataire", { payload }));
       setStatus("Locataire enregistré.");
     });
 
@@ -350,7 +355,7 @@
         libelle: $("ch-lib").value,
         montant: numberOf("ch-montant"),
       };
-      takeView(await invoke("save_charge", { payload }));
+      takeView(await call("save_charge", { payload }));
       setStatus("Charge enregistrée (étalée / 12 dans le cash-flow).");
     });
 
@@ -364,7 +369,7 @@
         montant: numberOf("pay-montant"),
         statut: "paye",
       };
-      takeView(await invoke("save_paiement", { payload }));
+      takeView(await call("save_paiement", { payload }));
       setStatus("Paiement enregistré en local.");
     });
 
@@ -380,31 +385,31 @@
       if (message === "") return;
       $("chat-text").value = "";
       setStatus("Orvelle lit…");
-      const reply = await invoke("ask_orvelle", { message });
+      const reply = await call("ask_orvelle", { message });
       takeView((reply && reply.workspace) || workspace);
       setStatus("Orvelle a répondu · " + (workspace.next_action || "ok"));
     });
 
     onSubmit("form-sync", async () => {
-      takeView(await invoke("save_sync", { baseUrl: $("sync-url").value, token: $("sync-token").value }));
+      takeView(await call("save_sync", { baseUrl: $("sync-url").value, token: $("sync-token").value }));
       setStatus("Sync enregistrée.");
     });
 
     onClick("btn-ping", async () => {
-      const result = await invoke("ping_site");
+      const result = await call("ping_site");
       setStatus("Site OK · " + ((result && result.contract) || "pong"));
       await refresh();
     });
 
     onClick("btn-push", async () => {
-      await invoke("push_snapshot");
+      await call("push_snapshot");
       setStatus("Portefeuille poussé vers le site.");
       await refresh();
     });
 
     onClick("btn-pull", async () => {
       if (!window.confirm(PULL_QUESTION)) return;
-      takeView(await invoke("pull_snapshot"));
+      takeView(await call("pull_snapshot"));
       setStatus("Sauvegarde site tirée.");
     });
   }
@@ -415,7 +420,7 @@
   refresh()
     .then(async () => {
       if (section("sync").token_present !== true) return;
-      await invoke("ping_site");
+      await call("ping_site");
       await refresh();
     })
     .catch(() => {});

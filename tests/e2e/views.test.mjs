@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import {
+  act,
   artifactsDir,
   bienRecord,
   chargeRecord,
@@ -17,6 +18,9 @@ import {
 
 const chromium = browserForFile();
 
+const MISSING_BRIDGE =
+  "Ouvrez cette interface dans l'application Lumerand Desktop : un navigateur seul ne peut pas lire vos données.";
+
 test("without the bridge script the page asks to be opened in the application and calls nothing", async (t) => {
   const bridge = await startBridge();
   t.after(() => bridge.stop());
@@ -25,10 +29,7 @@ test("without the bridge script the page asks to be opened in the application an
   const { page } = session;
   await page.waitForLoadState("load");
 
-  assert.equal(
-    await statusOf(page),
-    "Ouvrez cette interface dans l'application Lumerand Desktop : un navigateur seul ne peut pas lire vos données.",
-  );
+  assert.equal(await statusOf(page), MISSING_BRIDGE);
   assert.deepEqual(session.commands, []);
   assert.deepEqual(session.errors, []);
   // Everything else stays as the page was written.
@@ -42,9 +43,10 @@ test("without the bridge script the page asks to be opened in the application an
     ["—", "Local, hors VPS.", "", "", "", "", "", ""],
   );
   assert.equal(await page.inputValue("#sync-url"), "https://www.lumerand.fr");
-  // The buttons still show their views, and a form sends nothing.
+  // The buttons still show their views; a form sends nothing and says why.
   await page.click(`nav button[data-view="sync"]`);
   assert.deepEqual(await shownView(page), { shown: ["view-sync"], active: ["sync"] });
+  assert.equal(await act(page, () => page.click("#form-sync button[type=submit]")), MISSING_BRIDGE);
   assert.deepEqual(session.commands, []);
 });
 
