@@ -1,10 +1,12 @@
 // The five site commands: ping, snapshot push and pull, the assistant's chat and brief.
 #include "lib/commands/commands.hpp"
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lib/commands/portfolio.hpp"
 #include "lib/commands/site_client.hpp"
