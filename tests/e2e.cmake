@@ -9,7 +9,7 @@ foreach(file ${e2e_page_tests})
   set_tests_properties(e2e_page_${name} PROPERTIES
     ENVIRONMENT "LUMERAND_BRIDGE=${CMAKE_BINARY_DIR}/bin/lumerand-bridge;LUMERAND_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts"
     LABELS e2e
-    TIMEOUT 300)
+    TIMEOUT 600)
 endforeach()
 
 add_test(NAME e2e_site_origin

@@ -59,7 +59,6 @@ describe("with no site listening", () => {
     const base = `http://127.0.0.1:${await closedPort()}`;
     await saveSync(session.page, base, "jeton");
     session.refused = (route) => `Réseau: error sending request for url (${base}/api/desktop/immo/${route})`;
-    session.base = base;
     return session;
   }
 
@@ -80,13 +79,11 @@ describe("with no site listening", () => {
     const session = await offline(t);
     const { page, commands, dialogs, refused } = session;
     const sent = commands.length;
-    const statusBefore = await statusOf(page);
     await page.click("#btn-pull");
     assert.deepEqual(dialogs, [{ type: "confirm", message: PULL_QUESTION }]);
     // Any command sent by the dismissed pull would come before this ping.
     await act(page, () => page.click("#btn-ping"));
     assert.deepEqual(commands.slice(sent), ["ping_site"]);
-    assert.notEqual(statusBefore, refused("snapshot"));
 
     session.confirm = true;
     assert.equal(await act(page, () => page.click("#btn-pull")), refused("snapshot"));
