@@ -93,6 +93,21 @@ GObjectPtr<WebKitUserContentManager> page_scripts(App& app) {
   return manager;
 }
 
+// The shell takes dropped files itself: the web view must not open one in
+// place of the page. Nothing of ours links to a file: URI.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || !g_str_has_prefix(uri, "file:"))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 std::string page_uri(const WindowSettings& settings) {
   std::string_view url = settings.url;
   while (url.starts_with('/')) url.remove_prefix(1);
@@ -134,6 +149,8 @@ int GtkTransport::run(App& app) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                             "user-content-manager", scripts.get(), "settings",
                                             settings.get(), nullptr));
+  if (main->drag_drop_enabled)
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri(*main).c_str());
