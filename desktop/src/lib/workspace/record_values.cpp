@@ -66,45 +66,51 @@ std::expected<void, std::string> read_field_at(R& record, std::size_t index, V& 
                     Rules<R>::fields[index].member);
 }
 
+// O is `const json::Object` (payload) or `json::Object` (snapshot).
+template <class R, class O>
+std::expected<R, std::string> read_object(O& object) {
+  constexpr auto& all = Rules<R>::fields;
+  R record{};
+  std::array<bool, all.size()> given{};
+  // Members come in key order, which decides the reported error.
+  for (auto& [key, member] : object) {
+    const auto index = fields::field_index<R>(key);
+    if (!index)
+      continue;
+    auto read = read_field_at(record, *index, member);
+    if (!read)
+      return std::unexpected(std::move(read).error());
+    given[*index] = true;
+  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].required && !given[i])
+      return std::unexpected(fields::missing_field(all[i].name));
+  return record;
+}
+
 template <class R, class V>
 std::expected<R, std::string> read_record(V& value) {
   constexpr auto& all = Rules<R>::fields;
   constexpr RecordExpectingTexts texts = record_expecting_texts<R>;
+  if (auto* object = value.as_object())
+    return read_object<R>(*object);
+  auto* array = value.as_array();
+  if (!array)
+    return std::unexpected(fields::invalid_type(json::describe_found(value), texts.expected));
   R record{};
-  if (auto* object = value.as_object()) {
-    std::array<bool, all.size()> given{};
-    // Members come in key order, which decides the reported error.
-    for (auto& [key, member] : *object) {
-      const auto index = fields::field_index<R>(key);
-      if (!index)
-        continue;
-      auto read = read_field_at(record, *index, member);
-      if (!read)
-        return std::unexpected(std::move(read).error());
-      given[*index] = true;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i >= array->size()) {
+      if (all[i].required)
+        return std::unexpected(fields::invalid_length(i, texts.array_form));
+      continue;
     }
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (all[i].required && !given[i])
-        return std::unexpected(fields::missing_field(all[i].name));
-    return record;
+    auto read = read_field_at(record, i, (*array)[i]);
+    if (!read)
+      return std::unexpected(std::move(read).error());
   }
-  if (auto* array = value.as_array()) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (i >= array->size()) {
-        if (all[i].required)
-          return std::unexpected(fields::invalid_length(i, texts.array_form));
-        continue;
-      }
-      auto read = read_field_at(record, i, (*array)[i]);
-      if (!read)
-        return std::unexpected(std::move(read).error());
-    }
-    if (array->size() > all.size())
-      return std::unexpected(
-          fields::invalid_length(array->size(), fields::expected_fewer_elements));
-    return record;
-  }
-  return std::unexpected(fields::invalid_type(json::describe_found(value), texts.expected));
+  if (array->size() > all.size())
+    return std::unexpected(fields::invalid_length(array->size(), fields::expected_fewer_elements));
+  return record;
 }
 
 template <class R>
@@ -179,6 +185,32 @@ std::expected<Paiement, std::string> read_paiement_payload(const json::Value& va
 }
 std::expected<Charge, std::string> read_charge_payload(const json::Value& value) {
   return read_record<Charge>(value);
+}
+
+std::expected<Bien, std::string> read_bien_payload_object(const json::Object& object) {
+  return read_object<Bien>(object);
+}
+std::expected<Locataire, std::string> read_locataire_payload_object(const json::Object& object) {
+  return read_object<Locataire>(object);
+}
+std::expected<Paiement, std::string> read_paiement_payload_object(const json::Object& object) {
+  return read_object<Paiement>(object);
+}
+std::expected<Charge, std::string> read_charge_payload_object(const json::Object& object) {
+  return read_object<Charge>(object);
+}
+
+std::expected<Bien, std::string> read_bien_value_object(json::Object&& object) {
+  return read_object<Bien>(object);
+}
+std::expected<Locataire, std::string> read_locataire_value_object(json::Object&& object) {
+  return read_object<Locataire>(object);
+}
+std::expected<Paiement, std::string> read_paiement_value_object(json::Object&& object) {
+  return read_object<Paiement>(object);
+}
+std::expected<Charge, std::string> read_charge_value_object(json::Object&& object) {
+  return read_object<Charge>(object);
 }
 
 std::expected<Bien, std::string> read_bien_value(json::Value&& value) {

@@ -24,6 +24,21 @@ namespace workspace {
 [[nodiscard]] std::expected<Paiement, std::string> read_paiement_payload(const json::Value& value);
 [[nodiscard]] std::expected<Charge, std::string> read_charge_payload(const json::Value& value);
 
+// The object halves of the payload and snapshot readers.
+[[nodiscard]] std::expected<Bien, std::string> read_bien_payload_object(const json::Object& object);
+[[nodiscard]] std::expected<Locataire, std::string> read_locataire_payload_object(
+    const json::Object& object);
+[[nodiscard]] std::expected<Paiement, std::string> read_paiement_payload_object(
+    const json::Object& object);
+[[nodiscard]] std::expected<Charge, std::string> read_charge_payload_object(
+    const json::Object& object);
+[[nodiscard]] std::expected<Bien, std::string> read_bien_value_object(json::Object&& object);
+[[nodiscard]] std::expected<Locataire, std::string> read_locataire_value_object(
+    json::Object&& object);
+[[nodiscard]] std::expected<Paiement, std::string> read_paiement_value_object(
+    json::Object&& object);
+[[nodiscard]] std::expected<Charge, std::string> read_charge_value_object(json::Object&& object);
+
 // Pulled snapshot elements and lists: the value is used up (texts moved out).
 // A list is read whole or not at all.
 [[nodiscard]] std::expected<Bien, std::string> read_bien_value(json::Value&& value);
