@@ -29,6 +29,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # leave no cache beside the window test's helpers
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 import xlib  # noqa: E402
 from smoke_test import APP_ASAN, TITLE, Xvfb, app_env, wait_for  # noqa: E402
