@@ -67,9 +67,9 @@ PythonServer::PythonServer(const std::filesystem::path& script,
     close(out[0]);
     throw std::runtime_error("python3 could not be started");
   }
-  // Read the ready line, waiting at most 10 s in all.
+  // Read the ready line; a loaded machine can take long to start python.
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, 200) <= 0)
