@@ -45,6 +45,8 @@ class TextReader {
   void eat() { ++index_; }
   std::size_t index() const { return index_; }
   std::string_view text() const { return text_; }
+  // Back to a position this reader has been at.
+  void rewind(std::size_t index) { index_ = index; }
   bool at_end() const { return index_ >= text_.size(); }
 
   // After the opening quote: reads up to and including the closing quote.
@@ -152,6 +154,40 @@ class TextReader {
   // At '-' or a digit.
   [[nodiscard]] std::expected<Number, std::string> read_number();
 
+  // At a digit: takes a plain number of at most 15 digits, an integer part
+  // and an optional fraction (no sign, no exponent), when nothing after it
+  // would continue it; otherwise takes nothing. Such a number is exact as
+  // a double and so is its scaling, which makes the value correctly rounded.
+  // `fraction` is the count of digits after the point, -1 when there is no point.
+  bool take_small_number(std::uint64_t& digits, int& fraction) {
+    const char* p = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = index_;
+    std::uint64_t value = 0;
+    while (i < n && i - index_ <= 15 && is_digit_byte(p[i]))
+      value = value * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+    std::size_t count = i - index_;
+    if (count == 0 || (count > 1 && p[index_] == '0'))
+      return false;
+    int after_point = -1;
+    if (i < n && p[i] == '.') {
+      const std::size_t first = ++i;
+      while (i < n && count <= 15 && is_digit_byte(p[i])) {
+        value = value * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+        ++count;
+      }
+      after_point = static_cast<int>(i - first);
+      if (after_point == 0)
+        return false;
+    }
+    if (count > 15 || (i < n && (is_digit_byte(p[i]) || p[i] == 'e' || p[i] == 'E' || p[i] == '.')))
+      return false;
+    index_ = i;
+    digits = value;
+    fraction = after_point;
+    return true;
+  }
+
   // After the first letter of null, true or false: the remaining letters.
   [[nodiscard]] std::expected<void, std::string> read_ident(std::string_view rest);
 
@@ -169,6 +205,7 @@ class TextReader {
   [[nodiscard]] std::string error_peek(std::string_view message) const;
 
  private:
+  static bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
   // Short comparisons, eight bytes at a time, without a library call.
   static bool same_bytes(const char* p, std::string_view expected) {
     std::size_t k = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -243,6 +245,28 @@ TEST(StateFileText, DamagedFilesFailCleanlyOrRoundTrip) {
     ASSERT_EQ(*again, *state);
   }
   EXPECT_GT(accepted, 0);
+}
+
+// Amounts in a file take a quicker road than from_chars; both must agree.
+TEST(StateFileText, AmountsReadAsFromCharsReadsThem) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 100000; ++round) {
+    std::string amount = std::to_string(random() % 1000000000000000000ULL);
+    amount.resize(1 + random() % amount.size());
+    if (random() % 2)
+      amount.insert(1 + random() % amount.size(), ".");
+    if (amount.back() == '.')
+      amount += "5";
+    const std::string text =
+        R"({"sync":{},"biens":[{"id":"b","nom":"n","surface":)" + amount + "}]}";
+    double expected = 0.0;
+    std::from_chars(amount.data(), amount.data() + amount.size(), expected);
+    auto state = read_app_state_file(text);
+    ASSERT_TRUE(state.has_value()) << text << ": " << state.error();
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(state->biens[0].surface),
+              std::bit_cast<std::uint64_t>(expected))
+        << amount;
+  }
 }
 
 struct FileCase {

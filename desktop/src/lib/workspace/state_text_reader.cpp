@@ -142,6 +142,15 @@ std::expected<void, std::string> read_text_field(TextReader& in, T& target) {
       return {};
     }
   } else if constexpr (std::is_same_v<T, double>) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t digits = 0;
+    int fraction = 0;
+    if (c != '-' && number && in.take_small_number(digits, fraction)) {
+      target = fraction < 0 ? static_cast<double>(digits)
+                            : static_cast<double>(digits) / powers[fraction];
+      return {};
+    }
     if (number) {
       const json::Number n = TRY(in.read_number());
       switch (n.kind) {
@@ -168,6 +177,16 @@ std::expected<void, std::string> read_text_field(TextReader& in, T& target) {
     if (number) {
       constexpr auto low = static_cast<std::int64_t>(std::numeric_limits<T>::min());
       constexpr auto high = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+      std::uint64_t digits = 0;
+      int fraction = 0;
+      const std::size_t start = in.index();
+      if (c != '-' && in.take_small_number(digits, fraction)) {
+        if (fraction < 0 && digits <= high) {
+          target = static_cast<T>(digits);
+          return {};
+        }
+        in.rewind(start);  // the general road words the refusal
+      }
       const json::Number n = TRY(in.read_number());
       switch (n.kind) {
         case json::Number::Kind::UInt:
