@@ -56,6 +56,14 @@ _x11.XFlush.argtypes = [ctypes.c_void_p]
 ANY_PROPERTY_TYPE = 0
 CLIENT_MESSAGE = 33
 
+# Windows come and go while we look (GTK maps and drops helper windows); the
+# default handler would end this process on the BadWindow that follows.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler(_ignore_errors)
+
 
 class Display:
     def __init__(self, name):
