@@ -48,20 +48,13 @@ Answer exchange_and_record(AppState& state, Services& services, std::string_view
   return std::move(*reply);
 }
 
-template <class Record, class Writer>
-json::Array record_values(const std::vector<Record>& records, Writer write) {
-  json::Array values;
-  values.reserve(records.size());
-  for (const auto& record : records) values.push_back(write(record));
-  return values;
-}
-
 json::Value snapshot_body(const AppState& state) {
   return json::Object{
-      {"biens", record_values(state.biens, workspace::write_bien_value)},
-      {"charges", record_values(state.charges, workspace::write_charge_value)},
-      {"locataires", record_values(state.locataires, workspace::write_locataire_value)},
-      {"paiements", record_values(state.paiements, workspace::write_paiement_value)},
+      {"biens", workspace::write_list_value(state.biens, workspace::write_bien_value)},
+      {"charges", workspace::write_list_value(state.charges, workspace::write_charge_value)},
+      {"locataires",
+       workspace::write_list_value(state.locataires, workspace::write_locataire_value)},
+      {"paiements", workspace::write_list_value(state.paiements, workspace::write_paiement_value)},
   };
 }
 

@@ -61,14 +61,6 @@ json::Array bien_views(const AppState& state, const PortfolioIndex& index) {
   return views;
 }
 
-template <class Record, class Write>
-json::Array record_array(const std::vector<Record>& records, Write write) {
-  json::Array array;
-  array.reserve(records.size());
-  for (const auto& record : records) array.push_back(write(record));
-  return array;
-}
-
 }  // namespace
 
 json::Value portfolio_summary(const AppState& state, const platform::Clock& clock) {
@@ -87,13 +79,14 @@ json::Value workspace_view(const AppState& state, const platform::Clock& clock) 
   return json::Object{
       {"biens", bien_views(state, index)},
       {"brief", index.brief()},
-      {"charges", record_array(state.charges, workspace::write_charge_value)},
-      {"chat", record_array(state.chat, workspace::write_chat_turn_value)},
+      {"charges", workspace::write_list_value(state.charges, workspace::write_charge_value)},
+      {"chat", workspace::write_list_value(state.chat, workspace::write_chat_turn_value)},
       {"contract", contract_tag},
       {"data_dir", workspace::resolve_data_dir().string()},
-      {"locataires", record_array(state.locataires, workspace::write_locataire_value)},
+      {"locataires",
+       workspace::write_list_value(state.locataires, workspace::write_locataire_value)},
       {"next_action", index.next_action()},
-      {"paiements", record_array(state.paiements, workspace::write_paiement_value)},
+      {"paiements", workspace::write_list_value(state.paiements, workspace::write_paiement_value)},
       {"portfolio", portfolio_object(state, index)},
       {"sync",
        json::Object{

@@ -17,6 +17,16 @@ namespace workspace {
 [[nodiscard]] json::Value write_charge_value(const Charge& charge);
 [[nodiscard]] json::Value write_chat_turn_value(const ChatTurn& turn);
 
+// A list of records as an array of their values, in list order.
+template <class Record>
+[[nodiscard]] json::Array write_list_value(const std::vector<Record>& records,
+                                           json::Value (*write)(const Record&)) {
+  json::Array values;
+  values.reserve(records.size());
+  for (const auto& record : records) values.push_back(write(record));
+  return values;
+}
+
 // Command payloads: the argument value stays the caller's. Errors carry no position.
 [[nodiscard]] std::expected<Bien, std::string> read_bien_payload(const json::Value& value);
 [[nodiscard]] std::expected<Locataire, std::string> read_locataire_payload(
