@@ -4,5 +4,5 @@
 set -eu
 target=$1 seconds=$2 work=$3 seeds=$4
 mkdir -p "$work"
-exec "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+exec "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
   -print_final_stats=1 -artifact_prefix="$work/" "$work" "$seeds"

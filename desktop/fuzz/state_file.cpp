@@ -51,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               written);
   fuzz::check(!written.empty() && written.back() == '}', "the file must end with its brace");
 
-  // Unknown members are passed over at any depth; the tree reader stops at 128 levels.
+  // Unknown members are passed over at any depth and with numbers of any
+  // size; the tree reader stops at 128 levels and at numbers beyond the floats.
   const auto tree = json::parse(text);
   if (!tree) {
-    fuzz::check(tree.error().starts_with("recursion limit exceeded"),
+    fuzz::check(tree.error().starts_with("recursion limit exceeded") ||
+                    tree.error().starts_with("number out of range"),
                 "an accepted state file is not JSON", tree.error());
     return 0;
   }
