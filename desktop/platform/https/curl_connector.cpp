@@ -14,7 +14,7 @@
 #include "platform/https/builtin_roots.hpp"
 #include "platform/https/proxy.hpp"
 #include "platform/https/url.hpp"
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace https {
 namespace {
@@ -223,7 +223,7 @@ class CurlClient final : public Client {
       response.status = static_cast<int>(hop.status);
       // A body that broke off or ran out of time counts as empty.
       if (code == CURLE_OK && !hop.body_failed)
-        response.body = decode_utf8_lossy(hop.body);
+        response.body = text::decode_utf8_lossy(hop.body);
       return response;
     }
   }

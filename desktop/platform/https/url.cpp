@@ -5,7 +5,7 @@
 
 #include "platform/https/url_host.hpp"
 #include "platform/https/url_text.hpp"
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace https {
 namespace {
@@ -100,7 +100,7 @@ std::optional<std::uint16_t> effective_port(const Url& url) {
 }
 
 std::optional<Url> parse_url(std::string_view text, const Url* base) {
-  std::u32string all = code_points(decode_utf8_lossy(text));
+  std::u32string all = code_points(text::decode_utf8_lossy(text));
   std::size_t first = 0, last = all.size();
   while (first < last && all[first] <= 0x20) ++first;
   while (last > first && all[last - 1] <= 0x20) --last;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/https/url_text.hpp"
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace https {
 namespace {
@@ -344,7 +344,7 @@ std::optional<std::string> parse_host(std::u32string_view input, bool special) {
     for (char32_t c : input) percent_encode(out, c, EncodeSet::c0_control);
     return out;
   }
-  const std::string decoded = decode_utf8_lossy(percent_decode(to_utf8(input)));
+  const std::string decoded = text::decode_utf8_lossy(percent_decode(to_utf8(input)));
   auto ascii = domain_to_ascii(code_points(decoded));
   if (!ascii)
     return std::nullopt;

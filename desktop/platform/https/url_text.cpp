@@ -1,6 +1,6 @@
 #include "platform/https/url_text.hpp"
 
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace https::url_text {
 
@@ -20,7 +20,7 @@ std::u32string code_points(std::string_view text) {
 
 std::string to_utf8(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) append_utf8(out, c);
+  for (char32_t c : text) text::append_utf8(out, c);
   return out;
 }
 
@@ -65,7 +65,7 @@ void percent_encode(std::string& out, std::string_view bytes, EncodeSet set) {
 
 void percent_encode(std::string& out, char32_t c, EncodeSet set) {
   std::string bytes;
-  append_utf8(bytes, c);
+  text::append_utf8(bytes, c);
   percent_encode(out, bytes, set);
 }
 

@@ -1,5 +1,5 @@
 // Reply bytes read as UTF-8: one U+FFFD for each maximal invalid subsequence.
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ const Utf8Case utf8_cases[] = {
 class Utf8Table : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Table, DecodesAsTheTableSays) {
-  EXPECT_EQ(https::decode_utf8_lossy(GetParam().bytes), GetParam().text);
+  EXPECT_EQ(text::decode_utf8_lossy(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8, Utf8Table, testing::ValuesIn(utf8_cases),

@@ -5,7 +5,7 @@
 
 #include "platform/shell/brotli_decode.hpp"
 #include "platform/shell/context.hpp"
-#include "platform/shell/utf8_lossy.hpp"
+#include "platform/text/utf8.hpp"
 #include "shell/brotli_fixture.hpp"
 #include "shell/served_case.hpp"
 
@@ -59,7 +59,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                                          // cut at the end
   };
   for (const auto& [in, out] : cases)
-    EXPECT_EQ(shell::utf8_lossy(in), out) << testing::PrintToString(in);
+    EXPECT_EQ(text::decode_utf8_lossy(in), out) << testing::PrintToString(in);
 }
 
 struct TypeCase {

@@ -1,8 +1,8 @@
-#include "platform/https/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <cstddef>
 
-namespace https {
+namespace text {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -82,4 +82,4 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace https
+}  // namespace text

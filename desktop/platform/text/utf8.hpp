@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace https {
+namespace text {
 
 // The bytes as UTF-8, each maximal invalid subsequence replaced by one U+FFFD
 // (the Unicode "substitution of maximal subparts"); valid text comes back unchanged.
@@ -13,4 +13,4 @@ namespace https {
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace https
+}  // namespace text
