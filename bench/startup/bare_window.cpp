@@ -73,7 +73,9 @@ std::string site_get(int port, const char* path) {
   return body == std::string::npos ? std::string() : reply.substr(body + 4);
 }
 
-void on_asset(WebKitURISchemeRequest* request, gpointer data) {
+// The callbacks are noexcept: an exception ends the program here instead of
+// unwinding through WebKit's C frames.
+void on_asset(WebKitURISchemeRequest* request, gpointer data) noexcept {
   const auto* stub = static_cast<const Stub*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   shell::AssetResponse asset = shell::serve_asset(stub->assets, path ? path : "/");
@@ -107,7 +109,7 @@ void reply_json(WebKitScriptMessageReply* reply, JSCValue* message, const std::s
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                 gpointer data) {
+                 gpointer data) noexcept {
   const auto* stub = static_cast<const Stub*>(data);
   const std::string command = property_text(message, "cmd");
   if (command == "load_workspace") {
