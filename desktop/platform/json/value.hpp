@@ -1,9 +1,10 @@
 // The in-memory JSON value: null, boolean, number, string, array, object.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,43 @@ namespace json {
 class Value;
 
 using Array = std::vector<Value>;
-// std::string compares its bytes as unsigned char, so members come in
-// ascending byte order, a key that is a prefix of another first.
-using Object = std::map<std::string, Value, std::less<>>;
+
+// Members kept once per key in ascending byte order of the keys (std::string
+// compares as unsigned char, so a key that is a prefix of another comes
+// first). One sorted array: records have about ten members, and a view holds
+// tens of thousands of records, so a node per member would cost far more.
+class Object {
+ public:
+  using value_type = std::pair<std::string, Value>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  Object() = default;
+  // A key given twice keeps its first member.
+  Object(std::initializer_list<value_type> members);
+
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  std::size_t size() const;
+  bool empty() const;
+  void reserve(std::size_t n);
+
+  iterator find(std::string_view key);
+  const_iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  // Adds the member unless the key is there already.
+  std::pair<iterator, bool> emplace(std::string key, Value value);
+  // Adds the member, or replaces the value of the one with that key.
+  std::pair<iterator, bool> insert_or_assign(std::string key, Value value);
+
+  bool operator==(const Object& other) const;
+
+ private:
+  iterator lower_bound(std::string_view key);
+  std::vector<value_type> members_;
+};
 
 enum class Kind { Null, Bool, UInt, Int, Double, String, Array, Object };
 
@@ -97,5 +132,73 @@ class Value {
 
   Storage storage_;
 };
+
+inline Object::iterator Object::begin() {
+  return members_.begin();
+}
+inline Object::iterator Object::end() {
+  return members_.end();
+}
+inline Object::const_iterator Object::begin() const {
+  return members_.begin();
+}
+inline Object::const_iterator Object::end() const {
+  return members_.end();
+}
+inline std::size_t Object::size() const {
+  return members_.size();
+}
+inline bool Object::empty() const {
+  return members_.empty();
+}
+inline void Object::reserve(std::size_t n) {
+  members_.reserve(n);
+}
+inline bool Object::contains(std::string_view key) const {
+  return find(key) != end();
+}
+
+inline Object::Object(std::initializer_list<value_type> members) {
+  members_.reserve(members.size());
+  for (const auto& member : members) emplace(member.first, member.second);
+}
+
+inline Object::iterator Object::lower_bound(std::string_view key) {
+  return std::lower_bound(members_.begin(), members_.end(), key,
+                          [](const value_type& member, std::string_view k) {
+                            return std::string_view(member.first) < k;
+                          });
+}
+
+inline Object::iterator Object::find(std::string_view key) {
+  auto it = lower_bound(key);
+  return it != members_.end() && it->first == key ? it : members_.end();
+}
+
+inline Object::const_iterator Object::find(std::string_view key) const {
+  return const_cast<Object*>(this)->find(key);
+}
+
+inline std::pair<Object::iterator, bool> Object::emplace(std::string key, Value value) {
+  // Members usually arrive in key order: then the new one simply goes last.
+  if (members_.empty() || std::string_view(members_.back().first) < key) {
+    members_.emplace_back(std::move(key), std::move(value));
+    return {members_.end() - 1, true};
+  }
+  auto it = lower_bound(key);
+  if (it != members_.end() && it->first == key)
+    return {it, false};
+  return {members_.emplace(it, std::move(key), std::move(value)), true};
+}
+
+inline std::pair<Object::iterator, bool> Object::insert_or_assign(std::string key, Value value) {
+  auto [it, added] = emplace(std::move(key), Value());
+  it->second = std::move(value);
+  return {it, added};
+}
+
+inline bool Object::operator==(const Object& other) const {
+  return members_ == other.members_;
+}
 
 }  // namespace json

@@ -76,27 +76,30 @@ json::Value workspace_view(const AppState& state, const platform::Clock& clock) 
   // when a month ends while it is being built.
   const PortfolioIndex index(state, utc_month(clock.now()));
   const auto& sync = state.sync;
-  return json::Object{
-      {"biens", bien_views(state, index)},
-      {"brief", index.brief()},
-      {"charges", workspace::write_list_value(state.charges, workspace::write_charge_value)},
-      {"chat", workspace::write_list_value(state.chat, workspace::write_chat_turn_value)},
-      {"contract", contract_tag},
-      {"data_dir", workspace::resolve_data_dir().string()},
-      {"locataires",
-       workspace::write_list_value(state.locataires, workspace::write_locataire_value)},
-      {"next_action", index.next_action()},
-      {"paiements", workspace::write_list_value(state.paiements, workspace::write_paiement_value)},
-      {"portfolio", portfolio_object(state, index)},
-      {"sync",
-       json::Object{
-           {"base_url", sync.base_url},
-           {"last_error", sync.last_error},
-           {"last_ping", sync.last_ping},
-           {"last_sync", sync.last_sync},
-           {"token_present", !is_blank(sync.token)},
-       }},
-  };
+  // Members are moved in, in key order: an initializer list would copy every record.
+  json::Object view;
+  view.reserve(11);
+  view.emplace("biens", bien_views(state, index));
+  view.emplace("brief", index.brief());
+  view.emplace("charges",
+               workspace::write_list_value(state.charges, workspace::write_charge_value));
+  view.emplace("chat", workspace::write_list_value(state.chat, workspace::write_chat_turn_value));
+  view.emplace("contract", contract_tag);
+  view.emplace("data_dir", workspace::resolve_data_dir().string());
+  view.emplace("locataires",
+               workspace::write_list_value(state.locataires, workspace::write_locataire_value));
+  view.emplace("next_action", index.next_action());
+  view.emplace("paiements",
+               workspace::write_list_value(state.paiements, workspace::write_paiement_value));
+  view.emplace("portfolio", portfolio_object(state, index));
+  view.emplace("sync", json::Object{
+                           {"base_url", sync.base_url},
+                           {"last_error", sync.last_error},
+                           {"last_ping", sync.last_ping},
+                           {"last_sync", sync.last_sync},
+                           {"token_present", !is_blank(sync.token)},
+                       });
+  return view;
 }
 
 }  // namespace commands

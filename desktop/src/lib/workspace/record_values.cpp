@@ -1,9 +1,14 @@
 // Records to and from in-memory JSON values: command payloads, pulled snapshots, the view.
 #include "lib/workspace/record_values.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "lib/workspace/field_rules.hpp"
 #include "platform/json/found.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -148,11 +153,24 @@ json::Value field_value(bool value) {
 
 template <class R>
 json::Value write_record(const R& record) {
+  // The fields in key order, worked out once, so that every member is appended.
+  static const auto by_key = [] {
+    std::array<std::size_t, std::size(Rules<R>::fields)> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+      return std::string_view(Rules<R>::fields[a].name) <
+             std::string_view(Rules<R>::fields[b].name);
+    });
+    return order;
+  }();
   json::Object object;
-  for (const auto& field : Rules<R>::fields)
+  object.reserve(by_key.size() + 2);  // room for the view's figures
+  for (std::size_t i : by_key) {
+    const auto& field = Rules<R>::fields[i];
     std::visit(
         [&](auto member) { object.emplace(std::string(field.name), field_value(record.*member)); },
         field.member);
+  }
   return object;
 }
 
