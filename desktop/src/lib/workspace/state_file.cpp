@@ -22,9 +22,9 @@ std::expected<void, std::string> save_state(const AppState& state, secrets::Secr
   if (!kept)
     return std::unexpected(std::move(kept.error()));
 
-  AppState at_rest = state;
-  at_rest.sync.token.clear();
-  const std::string text = write_app_state_file(at_rest);
+  SyncState at_rest = state.sync;
+  at_rest.token.clear();
+  const std::string text = write_app_state_file(state, at_rest);
 
   const std::filesystem::path temporary = dir / "state.json.tmp";
   const std::filesystem::path target = dir / "state.json";

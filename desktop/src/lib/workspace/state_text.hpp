@@ -21,6 +21,8 @@ namespace workspace {
 
 // The complete state-file text, records in declaration order, no final line break.
 [[nodiscard]] std::string write_app_state_file(const AppState& state);
+// The same text with `sync` written in place of the workspace's own.
+[[nodiscard]] std::string write_app_state_file(const AppState& state, const SyncState& sync);
 
 // Key matchers: the field's number in declaration order, or nullopt (skip).
 std::optional<std::size_t> app_state_field_index(std::string_view key);

@@ -67,6 +67,10 @@ void write_chat_turn_file(const ChatTurn& turn, json::PrettyWriter& out) {
 }
 
 std::string write_app_state_file(const AppState& state) {
+  return write_app_state_file(state, state.sync);
+}
+
+std::string write_app_state_file(const AppState& state, const SyncState& sync) {
   std::string text;
   const std::size_t records = state.biens.size() + state.locataires.size() +
                               state.paiements.size() + state.charges.size() + state.chat.size();
@@ -74,7 +78,7 @@ std::string write_app_state_file(const AppState& state) {
   json::PrettyWriter out(text);
   out.begin_object();
   out.key("sync");
-  write_sync_state_file(state.sync, out);
+  write_sync_state_file(sync, out);
   write_list(out, "biens", state.biens, write_bien_file);
   write_list(out, "locataires", state.locataires, write_locataire_file);
   write_list(out, "paiements", state.paiements, write_paiement_file);
