@@ -51,7 +51,8 @@ PythonServer::PythonServer(const std::filesystem::path& script,
   int out[2];
   if (pipe(out) != 0)
     throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv_text{"python3", script.string()};
+  // -B: the helpers import each other, and their bytecode must not land in the source tree.
+  std::vector<std::string> argv_text{"python3", "-B", script.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -180,7 +181,7 @@ std::vector<std::string> RecordingProxy::requests() const {
 
 TestCertificates::TestCertificates(const std::filesystem::path& where) : dir(where) {
   const std::string command =
-      "python3 '" + support_script("test_certificates.py").string() + "' '" + dir.string() + "'";
+      "python3 -B '" + support_script("test_certificates.py").string() + "' '" + dir.string() + "'";
   if (std::system(command.c_str()) != 0)
     throw std::runtime_error("test certificates could not be made");
   ca_pem = read_file(dir / "ca.pem");

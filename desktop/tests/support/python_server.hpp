@@ -26,7 +26,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Starts `python3 script args…`, waits (at most 10 s) for its "ready PORT" line,
+// Starts `python3 -B script args…`, waits (at most 10 s) for its "ready PORT" line,
 // and on destruction ends that process, by its PID, and reaps it. Throws when
 // the server doesn't come up.
 class PythonServer {
