@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "lib/workspace/utf8.hpp"
 #include "platform/shell/asset_lookup.hpp"
 #include "platform/shell/context.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ void check_key(const std::string& key) {
   fuzz::check(key == "/" || !key.ends_with('/'), "a key has no trailing /", key);
   fuzz::check(key.find("//") == std::string::npos, "a key has no empty part", key);
   fuzz::check(key.find('\\') == std::string::npos, "a key has no backslash", key);
-  fuzz::check(workspace::is_valid_utf8(key), "a key is UTF-8", key);
+  fuzz::check(text::is_valid_utf8(key), "a key is UTF-8", key);
 }
 
 std::string_view extension_type(std::string_view key) {

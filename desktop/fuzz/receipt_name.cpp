@@ -12,7 +12,7 @@
 
 #include "fuzz_check.hpp"
 #include "lib/commands/receipt.hpp"
-#include "lib/workspace/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paiement.montant = take<double>(data, size);
   paiement.id.assign(reinterpret_cast<const char*>(data), size);
   // Ids come from JSON texts, which are UTF-8.
-  if (!workspace::is_valid_utf8(paiement.id))
+  if (!text::is_valid_utf8(paiement.id))
     return 0;
 
   const std::string name = commands::receipt_file_name(paiement);

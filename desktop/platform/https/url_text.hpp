@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/hex_value.hpp"
+#include "platform/text/percent_decode.hpp"
+
 namespace https::url_text {
 
 // Past the last code point of the input.
@@ -34,8 +37,8 @@ void percent_encode(std::string& out, std::string_view bytes, EncodeSet set);
 void percent_encode(std::string& out, char32_t c, EncodeSet set);
 
 // 0-15 for a hex digit, else -1.
-int hex_value(char c);
+using text::hex_value;
 // %XX sequences to their bytes; a "%" without two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
+using text::percent_decode;
 
 }  // namespace https::url_text

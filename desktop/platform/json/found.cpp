@@ -1,8 +1,8 @@
 // How a value is named in "invalid type: {found}, expected …" messages.
 #include "platform/json/found.hpp"
 
-#include "platform/json/utf8.hpp"
 #include "platform/json/writer.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace json {
 namespace {
@@ -57,8 +57,8 @@ std::string describe_string(std::string_view text) {
       ++i;
       continue;
     }
-    std::uint32_t cp = 0;
-    const std::size_t length = utf8::decode(text, i, cp);
+    char32_t cp = 0;
+    const std::size_t length = ::text::decode_utf8(text, i, cp);
     if (length == 0) {
       out += "\xEF\xBF\xBD";  // a byte that is no UTF-8 shows as U+FFFD
       ++i;

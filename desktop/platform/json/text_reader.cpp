@@ -4,7 +4,8 @@
 #include "platform/json/found.hpp"
 #include "platform/json/messages.hpp"
 #include "platform/json/scan.hpp"
-#include "platform/json/utf8.hpp"
+#include "platform/text/hex_value.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -17,16 +18,6 @@ namespace {
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // Where the parts of a number text lie, as found by the grammar scan.
@@ -80,7 +71,7 @@ std::expected<std::uint16_t, std::string> TextReader::read_hex4() {
   unsigned value = 0;
   bool valid = true;
   for (int k = 0; k < 4; ++k) {
-    const int digit = hex_digit(text_[index_ + k]);
+    const int digit = text::hex_value(text_[index_ + k]);
     valid = valid && digit >= 0;
     value = value * 16 + static_cast<unsigned>(std::max(digit, 0));
   }
@@ -110,7 +101,7 @@ std::expected<void, std::string> TextReader::read_escape(std::string& out) {
   if (n1 >= 0xDC00 && n1 <= 0xDFFF)
     return std::unexpected(error_here(messages::lone_leading_surrogate));
   if (n1 < 0xD800 || n1 > 0xDBFF) {
-    utf8::append(n1, out);
+    text::append_utf8(out, n1);
     return {};
   }
   for (const char expected : {'\\', 'u'}) {
@@ -125,7 +116,7 @@ std::expected<void, std::string> TextReader::read_escape(std::string& out) {
   const std::uint16_t n2 = *second;
   if (n2 < 0xDC00 || n2 > 0xDFFF)
     return std::unexpected(error_here(messages::lone_leading_surrogate));
-  utf8::append(((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)) + 0x10000u, out);
+  text::append_utf8(out, ((static_cast<char32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)) + 0x10000u);
   return {};
 }
 
@@ -161,7 +152,7 @@ std::expected<std::string_view, std::string> TextReader::read_string(std::string
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t length = utf8::sequence_length(text_, index_);
+      const std::size_t length = text::utf8_sequence_length(text_, index_);
       if (length == 0) {
         ++index_;
         return std::unexpected(error_here(messages::invalid_code_point));

@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
-#include "lib/workspace/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace workspace {
 
 std::filesystem::path resolve_data_dir() {
   const char* appdata = std::getenv("APPDATA");
-  if (appdata && is_valid_utf8(appdata))
+  if (appdata && text::is_valid_utf8(appdata))
     return std::filesystem::path(appdata) / "Lumerand" / "Desktop";
   std::filesystem::path base = ".";
   const char* home = std::getenv("HOME");
-  if (home && is_valid_utf8(home))
+  if (home && text::is_valid_utf8(home))
     base = home;
   return base / ".lumerand-desktop";
 }

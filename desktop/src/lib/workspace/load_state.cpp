@@ -5,7 +5,7 @@
 #include "lib/workspace/files.hpp"
 #include "lib/workspace/os_error.hpp"
 #include "lib/workspace/state_text.hpp"
-#include "lib/workspace/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -97,7 +97,7 @@ AppState load_state(secrets::SecretStore& secrets) {
   if (!bytes->has_value())
     return AppState{};
   const std::string& text = **bytes;
-  if (!is_valid_utf8(text)) {
+  if (!::text::is_valid_utf8(text)) {
     report_refused(dir, file, "pas en UTF-8");
     return AppState{};
   }
