@@ -80,42 +80,49 @@ void read_nlohmann(benchmark::State& state) {
   bytes(state, text.size());
 }
 
-void write_ours(benchmark::State& state) {
-  const auto workspace = bench::generate_workspace(size_of(state));
+// Times `write`, which gives the text, and counts the text's bytes as processed.
+template <class Write>
+void time_writes(benchmark::State& state, Write write) {
   std::size_t n = 0;
   for (auto _ : state) {
-    std::string text = workspace::write_app_state_file(workspace);
+    std::string text = write();
     n = text.size();
     benchmark::DoNotOptimize(text);
   }
   bytes(state, n);
 }
 
-void write_nlohmann_pretty(benchmark::State& state) {
-  const auto doc = nlohmann::ordered_json::parse(state_text(size_of(state)));
-  std::size_t n = 0;
-  for (auto _ : state) {
-    std::string text = doc.dump(2);
-    n = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  bytes(state, n);
-}
-
-void write_rapidjson_pretty(benchmark::State& state) {
+// Times rapidjson writing the parsed state file with `Writer` (compact or pretty).
+template <class Writer>
+void time_rapidjson_writes(benchmark::State& state) {
   rapidjson::Document doc;
   const std::string& source = state_text(size_of(state));
   doc.Parse(source.data(), source.size());
   std::size_t n = 0;
   for (auto _ : state) {
     rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    writer.SetIndent(' ', 2);
+    Writer writer(buffer);
+    if constexpr (requires { writer.SetIndent(' ', 2); })  // the pretty writer, as ours: two spaces
+      writer.SetIndent(' ', 2);
     doc.Accept(writer);
     n = buffer.GetSize();
     benchmark::DoNotOptimize(buffer.GetString());
   }
   bytes(state, n);
+}
+
+void write_ours(benchmark::State& state) {
+  const auto workspace = bench::generate_workspace(size_of(state));
+  time_writes(state, [&] { return workspace::write_app_state_file(workspace); });
+}
+
+void write_nlohmann_pretty(benchmark::State& state) {
+  const auto doc = nlohmann::ordered_json::parse(state_text(size_of(state)));
+  time_writes(state, [&] { return doc.dump(2); });
+}
+
+void write_rapidjson_pretty(benchmark::State& state) {
+  time_rapidjson_writes<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(state);
 }
 
 void compact_ours(benchmark::State& state) {
@@ -124,39 +131,16 @@ void compact_ours(benchmark::State& state) {
     state.SkipWithError(value.error().c_str());
     return;
   }
-  std::size_t n = 0;
-  for (auto _ : state) {
-    std::string text = json::write_compact(*value);
-    n = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  bytes(state, n);
+  time_writes(state, [&] { return json::write_compact(*value); });
 }
 
 void compact_nlohmann(benchmark::State& state) {
   const auto doc = nlohmann::json::parse(state_text(size_of(state)));
-  std::size_t n = 0;
-  for (auto _ : state) {
-    std::string text = doc.dump();
-    n = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  bytes(state, n);
+  time_writes(state, [&] { return doc.dump(); });
 }
 
 void compact_rapidjson(benchmark::State& state) {
-  rapidjson::Document doc;
-  const std::string& source = state_text(size_of(state));
-  doc.Parse(source.data(), source.size());
-  std::size_t n = 0;
-  for (auto _ : state) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
-    n = buffer.GetSize();
-    benchmark::DoNotOptimize(buffer.GetString());
-  }
-  bytes(state, n);
+  time_rapidjson_writes<rapidjson::Writer<rapidjson::StringBuffer>>(state);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "support/damaged_text.hpp"
+
 namespace {
 
 using json::Array;
@@ -133,39 +135,18 @@ TEST(Parse, DecimalTextsReadAsFromCharsReadsThem) {
 // Damaged texts: parse() gives a value or a positioned message, never a
 // crash, and a value it gives survives writing and reading again.
 TEST(Parse, DamagedTextsFailCleanlyOrRoundTrip) {
-  std::mt19937 random(9);
   const std::string original =
       R"({"a":[1,-2,3.5e-7,true,false,null,{"b":"x\n\u00e9\ud83d\ude00"}],"c":{},"d":[[[]]],)"
       R"("e":18446744073709551615,"f":-9223372036854775808,"g":"\"\\\/"})";
-  const std::string bytes = "{}[],:\"\\ \n0123456789-+.eEtrufalsnu\x01\x7f\xc3\xa9\xff";
-  int accepted = 0;
-  for (int round = 0; round < 50000; ++round) {
-    std::string text = original;
-    for (unsigned edits = 1 + random() % 3; edits > 0; --edits) {
-      const std::size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0:
-          text[at] = bytes[random() % bytes.size()];
-          break;
-        case 1:
-          text.erase(at, 1 + random() % 4);
-          break;
-        default:
-          text.insert(at, 1, bytes[random() % bytes.size()]);
-          break;
-      }
-    }
-    auto value = json::parse(text);
-    if (!value) {
-      ASSERT_NE(value.error().find(" at line "), std::string::npos) << value.error();
-      continue;
-    }
-    ++accepted;
-    auto again = json::parse(json::write_compact(*value));
-    ASSERT_TRUE(again.has_value()) << again.error();
-    ASSERT_EQ(*again, *value) << text;
-  }
-  EXPECT_GT(accepted, 0);
+  test_support::expect_damage_fails_cleanly_or_round_trips(
+      original,
+      {.seed = 9,
+       .rounds = 50000,
+       .most_edits = 3,
+       .longest_erase = 4,
+       .bytes = "{}[],:\"\\ \n0123456789-+.eEtrufalsnu\x01\x7f\xc3\xa9\xff"},
+      [](const std::string& text) { return json::parse(text); },
+      [](const json::Value& value) { return json::write_compact(value); });
 }
 
 struct SyntaxCase {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/context/site_origin.hpp"
+#include "support/damaged_text.hpp"
 
 namespace {
 
@@ -214,37 +215,15 @@ TEST(StateFileText, RepeatedMemberInOurLayoutIsRefused) {
 // Damaged files: whatever the bytes, reading ends with a record or a
 // message, and a record that reads writes back to a text that reads equal.
 TEST(StateFileText, DamagedFilesFailCleanlyOrRoundTrip) {
-  std::mt19937 random(5);
-  const std::string original = sample_text;
-  const std::string bytes = "{}[],:\"\\ \n0123456789-+.eEtrufalsn\x01\x7f\xc3\xa9\xff";
-  int accepted = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string text = original;
-    for (unsigned edits = 1 + random() % 4; edits > 0; --edits) {
-      const std::size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0:
-          text[at] = bytes[random() % bytes.size()];
-          break;
-        case 1:
-          text.erase(at, 1 + random() % 8);
-          break;
-        default:
-          text.insert(at, 1, bytes[random() % bytes.size()]);
-          break;
-      }
-    }
-    auto state = read_app_state_file(text);
-    if (!state) {
-      ASSERT_NE(state.error().find(" at line "), std::string::npos) << state.error();
-      continue;
-    }
-    ++accepted;
-    auto again = read_app_state_file(write_app_state_file(*state));
-    ASSERT_TRUE(again.has_value()) << again.error();
-    ASSERT_EQ(*again, *state);
-  }
-  EXPECT_GT(accepted, 0);
+  test_support::expect_damage_fails_cleanly_or_round_trips(
+      sample_text,
+      {.seed = 5,
+       .rounds = 20000,
+       .most_edits = 4,
+       .longest_erase = 8,
+       .bytes = "{}[],:\"\\ \n0123456789-+.eEtrufalsn\x01\x7f\xc3\xa9\xff"},
+      [](const std::string& text) { return read_app_state_file(text); },
+      [](const AppState& state) { return write_app_state_file(state); });
 }
 
 // Amounts in a file take a quicker road than from_chars; both must agree.
