@@ -35,49 +35,49 @@ void bytes(benchmark::State& state, std::size_t n) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void read_ours(benchmark::State& state) {
+// Times `read` on the state file's text; `read` reports its own failure.
+template <class Read>
+void time_reads(benchmark::State& state, Read read) {
   const std::string& text = state_text(size_of(state));
-  for (auto _ : state) {
+  for (auto _ : state) read(text);
+  bytes(state, text.size());
+}
+
+void read_ours(benchmark::State& state) {
+  time_reads(state, [&](const std::string& text) {
     auto workspace = workspace::read_app_state_file(text);
     if (!workspace)
       state.SkipWithError(workspace.error().c_str());
     benchmark::DoNotOptimize(workspace);
-  }
-  bytes(state, text.size());
+  });
 }
 
 void read_simdjson_dom(benchmark::State& state) {
-  const std::string& text = state_text(size_of(state));
-  simdjson::padded_string padded(text);
+  simdjson::padded_string padded(state_text(size_of(state)));
   simdjson::dom::parser parser;
-  for (auto _ : state) {
+  time_reads(state, [&](const std::string&) {
     auto doc = parser.parse(padded);
     if (doc.error())
       state.SkipWithError("simdjson");
     benchmark::DoNotOptimize(doc);
-  }
-  bytes(state, text.size());
+  });
 }
 
 void read_rapidjson(benchmark::State& state) {
-  const std::string& text = state_text(size_of(state));
-  for (auto _ : state) {
+  time_reads(state, [&](const std::string& text) {
     rapidjson::Document doc;
     doc.Parse(text.data(), text.size());
     if (doc.HasParseError())
       state.SkipWithError("rapidjson");
     benchmark::DoNotOptimize(doc);
-  }
-  bytes(state, text.size());
+  });
 }
 
 void read_nlohmann(benchmark::State& state) {
-  const std::string& text = state_text(size_of(state));
-  for (auto _ : state) {
+  time_reads(state, [](const std::string& text) {
     auto doc = nlohmann::ordered_json::parse(text);
     benchmark::DoNotOptimize(doc);
-  }
-  bytes(state, text.size());
+  });
 }
 
 // Times `write`, which gives the text, and counts the text's bytes as processed.
