@@ -5,7 +5,8 @@
 
 namespace https {
 
-// The PEM text of the root set taken at build time (Debian's Mozilla bundle).
+// The PEM certificates taken at build time from the public authorities that
+// Debian's ca-certificates package ships, one file each, in file name order.
 [[nodiscard]] std::string_view builtin_roots_pem();
 
 }  // namespace https
