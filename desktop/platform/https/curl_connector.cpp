@@ -74,8 +74,15 @@ bool followed_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// What goes in the host header: the URL's host and, unless it is the
+// scheme's default, its port (IPv6 literals stay in their brackets).
+std::string authority(const Url& url) {
+  return *url.host + (url.port ? ":" + std::to_string(*url.port) : "");
+}
+
 // One exchange with one URL, as the callbacks see it.
 struct Hop {
+  CURL* easy = nullptr;
   Clock::time_point head_deadline;
   std::chrono::milliseconds body_timeout;
   long status = 0;
@@ -89,6 +96,17 @@ struct Hop {
   bool body_failed = false;
 };
 
+bool append_lines(HeaderList& list, const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown)
+      return false;
+    (void)list.release();
+    list.reset(grown);
+  }
+  return true;
+}
+
 std::string_view trim_line(std::string_view line) {
   while (!line.empty() &&
          (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
@@ -97,13 +115,25 @@ std::string_view trim_line(std::string_view line) {
   return line;
 }
 
-// The end of a final head decides between reading the body and following a redirect.
+// The end of a head: an interim one is skipped, a final one decides between
+// reading the body and following a redirect. False fails the exchange.
 bool end_of_head(Hop& hop) {
-  if (hop.status >= 100 && hop.status < 200 && hop.status != 101) {
-    hop.status = 0;
+  // The status line as libcurl read it, however the server spelt it.
+  long status = 0;
+  long version = CURL_HTTP_VERSION_NONE;
+  if (curl_easy_getinfo(hop.easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+      curl_easy_getinfo(hop.easy, CURLINFO_HTTP_VERSION, &version) != CURLE_OK)
+    return false;
+  // The connection speaks HTTP/1.1: a head of another version is no answer on it.
+  if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)
+    return false;
+  if (status < 100 || status > 999)
+    return false;
+  if (status < 200 && status != 101) {
     hop.location.reset();
     return true;
   }
+  hop.status = status;
   if (followed_status(hop.status) && hop.location) {
     if (auto target = parse_url(*hop.location, hop.url)) {
       hop.target = std::move(*target);
@@ -122,18 +152,9 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
   if (hop.head_done)
     return length;  // trailers of a chunked body
   try {
+    // The status line comes here too; it holds no "location:" and is read at
+    // the end of the head from libcurl.
     const std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-      const auto space = line.find(' ');
-      hop.status = 0;
-      hop.location.reset();
-      // Three digits at most: a longer run from a hostile server must not overflow.
-      const std::size_t first = space == std::string_view::npos ? line.size() : space + 1;
-      for (std::size_t i = first;
-           i < line.size() && i < first + 3 && line[i] >= '0' && line[i] <= '9'; ++i)
-        hop.status = hop.status * 10 + (line[i] - '0');
-      return length;
-    }
     if (trim_line(line).empty())
       return end_of_head(hop) ? length : 0;
     const auto colon = line.find(':');
@@ -197,11 +218,13 @@ class CurlClient final : public Client {
     for (int redirects = 0;; ++redirects) {
       credentials = credentials && same_origin(*url, origin);
       Hop hop;
+      hop.easy = easy_.get();
       hop.head_deadline = head_deadline;
       hop.body_timeout = settings_.body_timeout;
       hop.url = &*url;
       HeaderList headers;
-      if (!prepare(hop, *url, request, post, body, credentials, headers))
+      HeaderList proxy_headers;
+      if (!prepare(hop, *url, request, post, body, credentials, headers, proxy_headers))
         return std::unexpected("builder error");
       const CURLcode code = curl_easy_perform(easy_.get());
       if (hop.redirected) {
@@ -231,12 +254,15 @@ class CurlClient final : public Client {
  private:
   // Sets every option of one exchange afresh. Only false when curl refuses one.
   bool prepare(Hop& hop, const Url& url, const Request& request, bool post,
-               const std::optional<std::string>& body, bool credentials, HeaderList& headers) {
+               const std::optional<std::string>& body, bool credentials, HeaderList& headers,
+               HeaderList& proxy_headers) {
     CURL* e = easy_.get();
     curl_easy_reset(e);
     const std::string wire = serialize_url(url, false);
-    // curl writes Host itself, from the URL (and always as "Host").
-    std::vector<std::string> lines{"accept: */*", "user-agent: " + settings_.user_agent};
+    // curl writes "Host" itself, and rewrites a "host" given in its place;
+    // only once its own is cleared ("Host:" first) does ours go out as written.
+    std::vector<std::string> lines{"Host:", "host: " + authority(url), "accept: */*",
+                                   "user-agent: " + settings_.user_agent};
     if (credentials && request.bearer_token)
       lines.push_back("authorization: Bearer " + *request.bearer_token);
     // The named headers carry the site token: they stay with the first origin too.
@@ -248,13 +274,14 @@ class CurlClient final : public Client {
     if (post)
       lines.push_back("content-length: " + std::to_string(body ? body->size() : 0));
     lines.push_back("expect:");  // no 100-continue round trip
-    for (const auto& line : lines) {
-      curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-      if (!grown)
-        return false;
-      (void)headers.release();
-      headers.reset(grown);
-    }
+    // What a proxy gets of its own: the host of a tunnel's CONNECT, and never
+    // the "Proxy-Connection" curl would add there and to a plain request.
+    std::vector<std::string> proxy_lines{"proxy-connection:"};
+    if (url.scheme == "https")
+      proxy_lines.insert(proxy_lines.begin(),
+                         "host: " + *url.host + ":" + std::to_string(*effective_port(url)));
+    if (!append_lines(headers, lines) || !append_lines(proxy_headers, proxy_lines))
+      return false;
 
     curl_blob roots{const_cast<char*>(roots_->data()), roots_->size(), CURL_BLOB_NOCOPY};
     const std::string& proxy = proxy_for(proxies_, url.scheme);
@@ -272,6 +299,8 @@ class CurlClient final : public Client {
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_HTTPHEADER, headers.get());
+    set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    set(CURLOPT_PROXYHEADER, proxy_headers.get());
     set(CURLOPT_HEADERFUNCTION, on_header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&hop));
     set(CURLOPT_WRITEFUNCTION, on_body);

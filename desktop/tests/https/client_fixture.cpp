@@ -1,5 +1,6 @@
 #include "https/client_fixture.hpp"
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +36,24 @@ void ProxyVariables::set(const std::string& name, const std::string& value) {
   setenv(name.c_str(), value.c_str(), 1);
 }
 
+HeadRecordingProxy::HeadRecordingProxy(const std::filesystem::path& dir)
+    : heads_(dir / "proxy-heads"),
+      server_(test_support::support_script("recording_proxy.py"),
+              {"--record", (dir / "proxy-lines").string(), "--heads", heads_.string()}) {}
+
+std::vector<std::string> HeadRecordingProxy::heads() const {
+  const std::string text = test_support::read_file(heads_);
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n\r\n", at);
+    if (end == std::string::npos)
+      break;
+    out.push_back(text.substr(at, end + 4 - at));
+    at = end + 4;
+  }
+  return out;
+}
+
 const test_support::TestCertificates& certificates() {
   static test_support::TempDir dir;
   static test_support::TestCertificates made(dir.path());
@@ -50,7 +69,11 @@ std::expected<https::Response, std::string> ClientTest::send(const https::Reques
 }
 
 std::string ClientTest::agreed_headers(int port, bool tokens) {
-  return "Host: 127.0.0.1:" + std::to_string(port) +
+  return agreed_headers("127.0.0.1:" + std::to_string(port), tokens);
+}
+
+std::string ClientTest::agreed_headers(const std::string& host, bool tokens) {
+  return "host: " + host +
          "\r\n"
          "accept: */*\r\n"
          "user-agent: LumerandDesktop/0.1\r\n" +

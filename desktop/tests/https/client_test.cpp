@@ -22,7 +22,7 @@ TEST_F(ClientTest, GetCarriesExactlyTheAgreedHeaders) {
   EXPECT_EQ(response->body, R"({"ok":true})");
   const std::vector<std::string> expected{
       "GET /ping?x=1 HTTP/1.1\r\n"
-      "Host: 127.0.0.1:" +
+      "host: 127.0.0.1:" +
       std::to_string(server.port()) +
       "\r\n"
       "accept: */*\r\n"
@@ -64,7 +64,7 @@ TEST_F(ClientTest, PostWithoutBodySendsZeroLengthAndNoContentType) {
 
 struct ReplyCase {
   const char* name;
-  const char* route;  // the reply to /x
+  const char* route;  // the reply to /x; /y answers 200 "y"
   int status;
   const char* body;
 };
@@ -87,13 +87,27 @@ const ReplyCase reply_cases[] = {
     {"BrokenBodyEmpty",
      R"({"status": 500, "reason": "Oops", "headers": [["Content-Length", "100"]], "body": "half"})",
      500, ""},
+    // Status lines that libcurl reads, though not in the strictest spelling.
+    {"TwoSpacesAfterVersion", R"({"status_line": "HTTP/1.1  404 Not Found", "body": "n"})", 404,
+     "n"},
+    // libcurl knows this one by a case-blind "HTTP/" alone and reads 200 whatever follows.
+    {"LowerCaseVersion", R"({"status_line": "http/1.1 200 OK", "body": "o"})", 200, "o"},
+    {"NoReason", R"({"status_line": "HTTP/1.1 503", "body": "r"})", 503, "r"},
+    {"Http10", R"({"status_line": "HTTP/1.0 201 Created", "body": "c"})", 201, "c"},
+    {"InterimHeadsSkipped",
+     R"({"interim": ["HTTP/1.1  100 Continue", "HTTP/1.1 103 Early Hints"],
+         "status_line": "HTTP/1.1  404 Not Found", "body": "i"})",
+     404, "i"},
+    {"RedirectFollowed",
+     R"({"status_line": "HTTP/1.1  302 Found", "headers": [["Location", "/y"]]})", 200, "y"},
 };
 
 class Reply : public ClientTest, public testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(Reply, GivesStatusAndBodyText) {
   settings.body_timeout = std::chrono::milliseconds(800);
-  RecordingServer server(dir.path(), std::string(R"({"/x": )") + GetParam().route + "}");
+  RecordingServer server(dir.path(),
+                         std::string(R"({"/y": {"body": "y"}, "/x": )") + GetParam().route + "}");
   auto response = send(get(server.origin() + "/x"));
   ASSERT_TRUE(response.has_value()) << response.error();
   EXPECT_EQ(response->status, GetParam().status);
@@ -172,12 +186,16 @@ TEST_F(ClientTest, FailuresBeforeTheHeadAreSendingErrors) {
   RecordingServer server(dir.path(), R"({
       "/closed": {"close_before_head": true},
       "/stalled": {"stall_before_head": 4, "body": "late"},
-      "/garbled": {"status": 20000000000000000000000, "reason": "Big", "body": "b"}})");
+      "/garbled": {"status": 20000000000000000000000, "reason": "Big", "body": "b"},
+      "/http2": {"status_line": "HTTP/2 200", "body": "{}"},
+      "/http2-redirect": {"status_line": "HTTP/2 302", "headers": [["Location", "/closed"]]},
+      "/http2-interim": {"interim": ["HTTP/2 103"], "body": "{}"}})");
   // Closed before answering, too slow to answer, a status line that is no status
-  // line, and TLS spoken to a plain server.
+  // line, heads of another HTTP version than ours, and TLS spoken to a plain server.
   for (const std::string& url :
        {server.origin() + "/closed", server.origin() + "/stalled", server.origin() + "/garbled",
-        server.origin("https") + "/closed"}) {
+        server.origin() + "/http2", server.origin() + "/http2-redirect",
+        server.origin() + "/http2-interim", server.origin("https") + "/closed"}) {
     auto response = send(get(url));
     ASSERT_FALSE(response.has_value()) << url;
     EXPECT_EQ(response.error(), "error sending request for url (" + url + ")");

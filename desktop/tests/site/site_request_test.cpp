@@ -178,6 +178,20 @@ TEST_P(Reply, IsJudgedByItsStatusAndText) {
 INSTANTIATE_TEST_SUITE_P(Site, Reply, testing::ValuesIn(replies),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// However the server spells its status line, the status is the one the client read.
+TEST_F(SiteRequest, StatusLineIsJudgedByTheCodeTheClientRead) {
+  server_.reply_status_line("HTTP/1.1  404  Not Found", "absent");
+  auto refused = request("GET", ping);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Site HTTP 404 Not Found: absent");
+  // Another HTTP version than ours is no reply at all.
+  server_.reply_status_line("HTTP/2 200", "{}");
+  auto malformed = request("GET", ping);
+  ASSERT_FALSE(malformed.has_value());
+  EXPECT_EQ(malformed.error(),
+            "Réseau: error sending request for url (" + server_.url() + std::string(ping) + ")");
+}
+
 TEST_F(SiteRequest, ReadsInvalidUtf8WithReplacementCharacters) {
   server_.reply_bytes(200, "22 61 ff 62 c3 22");  // "a\xffb\xc3"
   auto value = request("GET", ping);

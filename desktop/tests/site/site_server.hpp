@@ -93,6 +93,10 @@ class SiteServer {
   void reply_stalled(int status, const std::string& start, int seconds) {
     write_reply(json::Object{{"status", status}, {"body", start}, {"stall", seconds}});
   }
+  // The head starts with exactly `status_line`.
+  void reply_status_line(const std::string& status_line, const std::string& body) {
+    write_reply(json::Object{{"status_line", status_line}, {"body", body}});
+  }
   void reply_bytes(int status, const std::string& hex) {
     write_reply(json::Object{{"status", status}, {"body_hex", hex}});
   }

@@ -5,7 +5,8 @@ Usage: site_server.py DIR
 Prints "ready PORT" once listening. Every request is answered from DIR/reply.json,
 read afresh each time: {"status": 200, "reason": "OK", "body": "text"} or
 {"status": 200, "body_hex": "7b7d"}; {"status": 200, "body": "{}"} when absent.
-With "stall": N the body is announced longer than it is and the server waits
+With "status_line": TEXT the head starts with exactly that line instead of one
+built from the status and reason. With "stall": N the body is announced longer than it is and the server waits
 N seconds after sending what it has before closing.
 Each request is appended to DIR/requests.jsonl as one JSON line:
 {"method", "path", "headers": [[lower-case name, value], ...], "body"}.
@@ -46,7 +47,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             payload = bytes.fromhex(reply["body_hex"])
         else:
             payload = reply.get("body", "").encode("utf-8")
-        self.send_response_only(reply["status"], reply.get("reason", "Whatever"))
+        if "status_line" in reply:
+            self.wfile.write((reply["status_line"] + "\r\n").encode("latin-1"))
+        else:
+            self.send_response_only(reply["status"], reply.get("reason", "Whatever"))
         self.send_header("Content-Type", "application/json")
         stall = reply.get("stall", 0)
         self.send_header("Content-Length", str(len(payload) + (10 if stall else 0)))

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""An HTTP proxy on 127.0.0.1 that records the first line of every request it gets.
+"""An HTTP proxy on 127.0.0.1 that records the requests it gets.
 
-    recording_proxy.py --record RECORD [--lifetime S]
+    recording_proxy.py --record RECORD [--heads HEADS] [--lifetime S]
 
 Prints "ready PORT" on stdout once it listens, then serves until killed or until
 --lifetime seconds (default 120) have passed. "CONNECT host:port" opens a tunnel;
 a request in absolute form ("GET http://host:port/path HTTP/1.1") is passed on
 to that host with its target in origin form, the rest of the bytes unchanged.
-RECORD gets one line per request: its request line as received.
+RECORD gets one line per request: its request line as received. HEADS, when
+given, gets the head of each request byte for byte, up to and with the empty
+line that ends it.
 """
 import argparse
 import socket
@@ -34,7 +36,7 @@ def pump(source, sink):
                 pass
 
 
-def serve(client, record, lock):
+def serve(client, record, heads, lock):
     try:
         data = b""
         while b"\r\n\r\n" not in data:
@@ -43,8 +45,12 @@ def serve(client, record, lock):
                 return
             data += chunk
         line, _, rest = data.partition(b"\r\n")
-        with lock, open(record, "ab") as f:
-            f.write(line + b"\n")
+        with lock:
+            with open(record, "ab") as f:
+                f.write(line + b"\n")
+            if heads:
+                with open(heads, "ab") as f:
+                    f.write(data.partition(b"\r\n\r\n")[0] + b"\r\n\r\n")
         method, target, version = line.decode("latin-1").split(" ")
         if method == "CONNECT":
             host, _, port = target.rpartition(":")
@@ -71,10 +77,11 @@ def serve(client, record, lock):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--record", required=True)
+    parser.add_argument("--heads")
     parser.add_argument("--lifetime", type=float, default=120)
     args = parser.parse_args()
     lock = threading.Lock()
-    serve_forever(lambda client: serve(client, args.record, lock), args.lifetime)
+    serve_forever(lambda client: serve(client, args.record, args.heads, lock), args.lifetime)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,9 @@ to a reply; unknown targets get 404 "not found". A reply is an object:
     stall_before_head (seconds to wait before answering),
     stall_in_body (seconds to wait after sending the body, with Content-Length
                    announcing 16 bytes more than are sent),
-    close_before_head (true: close the connection without answering).
+    close_before_head (true: close the connection without answering),
+    status_line (the exact first line of the head, in place of "HTTP/1.1 status reason"),
+    interim ([status line, ...]: interim heads without fields sent before the head).
 Every reply carries Content-Length (unless it names Transfer-Encoding; the body
 is then sent as given) and "Connection: close", unless its headers name them; the connection closes after each reply.
 
@@ -75,7 +77,9 @@ def reply_bytes(route, extra):
         headers.append(("Content-Length", str(len(body) + extra)))
     if "connection" not in names:
         headers.append(("Connection", "close"))
-    head = "HTTP/1.1 %d %s\r\n" % (route.get("status", 200), route.get("reason", "OK"))
+    head = "".join(line + "\r\n\r\n" for line in route.get("interim", []))
+    head += route.get("status_line", "HTTP/1.1 %d %s" % (route.get("status", 200), route.get("reason", "OK")))
+    head += "\r\n"
     head += "".join("%s: %s\r\n" % (n, v) for n, v in headers) + "\r\n"
     return head.encode("latin-1"), body
 
