@@ -59,9 +59,11 @@
       .replace(/"/g, "&quot;");
   }
 
-  // Whole euros, a half going up, with the French digit grouping.
+  // Whole euros, a half going up, with the French digit grouping. A rounded zero keeps its
+  // minus sign only for an amount below zero: the -0.0 of an empty sum reads "0".
   function euros(value) {
-    return Math.round(value).toLocaleString("fr-FR");
+    const whole = Math.round(value);
+    return (whole === 0 && !(value < 0) ? 0 : whole).toLocaleString("fr-FR");
   }
 
   function twoDigits(n) {

@@ -19,9 +19,11 @@ const NNBSP = "\u202f";
 
 describe("cash-flow figures", () => {
   test("cards round half up in the French format and take their colour from the unrounded value", async (t) => {
+    // A property with a charge of 0 and nothing else comes as -0.0 from the native side.
     const rows = [
       { nom: "moins 0,4", credit: 0.4, loyer: 0, text: "-0 €", tone: "bad" },
       { nom: "zéro", credit: 0, loyer: 0, text: "0 €", tone: "ok" },
+      { nom: "moins zéro", credit: 0, loyer: 0, charge: 0, text: "0 €", tone: "ok" },
       { nom: "moitié", credit: 612.5, loyer: 0, text: "-612 €", tone: "bad" },
       { nom: "moitié positive", credit: 0, loyer: 2.5, text: "3 €", tone: "ok" },
       { nom: "grand", credit: 0, loyer: 1234567.6, text: `1${NNBSP}234${NNBSP}568 €`, tone: "ok" },
@@ -32,11 +34,15 @@ describe("cash-flow figures", () => {
         "save_bien",
         rows.map((row) => bienRecord({ nom: row.nom, credit_mensualite: row.credit })),
       );
-      const tenants = rows
-        .map((row, i) => [row, ids[i]])
+      const withIds = rows.map((row, i) => [row, ids[i]]);
+      const tenants = withIds
         .filter(([row]) => row.loyer !== 0)
         .map(([row, id]) => locataireRecord({ bien_id: id, nom: "L " + row.nom, loyer: row.loyer }));
       await seed(bridge, "save_locataire", tenants);
+      const charges = withIds
+        .filter(([row]) => row.charge !== undefined)
+        .map(([row, id]) => chargeRecord({ bien_id: id, montant: row.charge }));
+      await seed(bridge, "save_charge", charges);
     });
 
     const drawn = await page.$$eval("article.card", (cards) =>
@@ -49,20 +55,36 @@ describe("cash-flow figures", () => {
       drawn,
       rows.map((row) => [row.nom, row.text, row.tone]),
     );
-    // -0.4 + 0 - 612.5 + 2.5 + 1234567.6
+    // -0.4 + 0 - 0 - 612.5 + 2.5 + 1234567.6
     assert.equal(await page.textContent("#cf-total"), `1${NNBSP}233${NNBSP}957 € / mois`);
-    assert.equal(await page.textContent("#cf-note"), "5 bien(s) · 3 vacant(s) · local");
+    assert.equal(await page.textContent("#cf-note"), "6 bien(s) · 4 vacant(s) · local");
   });
 
-  test("an empty portfolio shows the empty text and a total of minus zero", async (t) => {
+  test("an empty portfolio shows the empty text and a total of 0", async (t) => {
     const { page } = await seeded(t, async () => {});
-    assert.equal(await page.textContent("#cf-total"), "-0 € / mois");
+    // The native total of no property is -0.0.
+    assert.equal(await page.textContent("#cf-total"), "0 € / mois");
     assert.equal(await page.textContent("#cf-note"), "0 bien(s) · 0 vacant(s) · local");
     assert.deepEqual(await texts(page, "#today-alerts .alert"), [
       "Aujourd'hui — rien de bloquant. Orvelle peut relire le cash-flow.",
     ]);
     assert.deepEqual(await texts(page, "#today-alerts .alert strong"), ["Aujourd'hui"]);
   });
+
+  // The rail's rounded zero takes its sign from the unrounded total, as the cards do.
+  const totals = [
+    { name: "minus 0.4", credit: 0.4, charge: 0, total: "-0 € / mois" },
+    { name: "minus 0.5", credit: 0, charge: 6, total: "-0 € / mois" },
+  ];
+  for (const row of totals) {
+    test(`a total of ${row.name} reads ${row.total}`, async (t) => {
+      const { page } = await seeded(t, async (bridge) => {
+        const [id] = await seed(bridge, "save_bien", [bienRecord({ nom: "A", credit_mensualite: row.credit })]);
+        await seed(bridge, "save_charge", [chargeRecord({ bien_id: id, montant: row.charge })]);
+      });
+      assert.equal(await page.textContent("#cf-total"), row.total);
+    });
+  }
 });
 
 describe("alerts", () => {
