@@ -1,6 +1,6 @@
 // Starts the loopback bridge, the python site double and Chromium for the page tests.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
@@ -118,6 +118,21 @@ export async function startSite() {
   };
 }
 
+// The site for the calling test file, started before its first test and stopped after its last.
+export function siteForFile() {
+  const shared = {};
+  before(async () => {
+    shared.site = await startSite();
+  });
+  after(() => shared.site?.stop());
+  return {
+    get origin() {
+      return shared.site.origin;
+    },
+    requests: () => shared.site.requests(),
+  };
+}
+
 // A port on 127.0.0.1 that nothing listens on: bound once, then released.
 export async function closedPort() {
   const net = await import("node:net");
@@ -167,7 +182,7 @@ const statusRecorder = `
 export async function openPage(browser, bridge, options = {}) {
   const context = await browser.newContext({
     timezoneId: options.timezoneId ?? "Europe/Paris",
-    viewport: { width: 1280, height: 860 },
+    viewport: WINDOW_SIZES[0],
   });
   const page = await context.newPage();
   page.setDefaultTimeout(15000);
@@ -264,6 +279,33 @@ export async function shownView(page) {
     shown: [...document.querySelectorAll("section.view:not(.hidden)")].map((el) => el.id),
     active: [...document.querySelectorAll("nav button.active")].map((el) => el.dataset.view),
   }));
+}
+
+// The window sizes the views are looked at in; pages open at the first.
+export const WINDOW_SIZES = [
+  { width: 1280, height: 860 },
+  { width: 960, height: 680 },
+];
+
+// Shows each of the five views in turn at each window size and runs `visit(view, size)` on it.
+// The "bien" view is opened through the first card, so the workspace needs a property.
+export async function visitViews(page, visit) {
+  for (const size of WINDOW_SIZES) {
+    await page.setViewportSize(size);
+    for (const view of ["today", "bien", "loyer", "orvelle", "sync"]) {
+      if (view === "bien") await page.click("article.card >> nth=0");
+      else await page.click(`nav button[data-view="${view}"]`);
+      assert.deepEqual(await shownView(page), { shown: [`view-${view}`], active: [view] });
+      await visit(view, size);
+    }
+  }
+}
+
+// Keeps the whole page as `<name>-<width>x<height>-<view>.png` in the artifacts directory.
+export async function keepScreenshot(page, name, view, size) {
+  mkdirSync(artifactsDir, { recursive: true });
+  const file = `${name}-${size.width}x${size.height}-${view}.png`;
+  await page.screenshot({ path: path.join(artifactsDir, file), fullPage: true });
 }
 
 // Full records as the page sends them, so seeding goes through the same readers.

@@ -29,6 +29,12 @@ PULLED = {
     "charges": [],
 }
 
+# The assistant's answer to a few known questions; any other one gets DEFAULT_REPLY.
+REPLIES = {
+    "Détaille le mois.": "Trois points :\n1. Loyer de Léa reçu.\n2. Taxe foncière : voir <b>mai</b>.\n\n3. Rien d'autre.",
+}
+DEFAULT_REPLY = "Réponse du site : tout va bien."
+
 received = []
 
 
@@ -47,15 +53,15 @@ class Site(BaseHTTPRequestHandler):
     def record(self):
         length = int(self.headers.get("Content-Length") or 0)
         text = self.rfile.read(length).decode() if length else ""
-        received.append(
-            {
-                "method": self.command,
-                "path": self.path,
-                "authorization": self.headers.get("Authorization"),
-                "token": self.headers.get("X-Lumera-Desktop-Token"),
-                "body": json.loads(text) if text else None,
-            }
-        )
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "authorization": self.headers.get("Authorization"),
+            "token": self.headers.get("X-Lumera-Desktop-Token"),
+            "body": json.loads(text) if text else None,
+        }
+        received.append(entry)
+        return entry
 
     def do_GET(self):
         if self.path == "/__requests":
@@ -68,11 +74,11 @@ class Site(BaseHTTPRequestHandler):
         self.answer(404, "inconnu")
 
     def do_POST(self):
-        self.record()
+        body = self.record()["body"] or {}
         if self.path == "/api/desktop/immo/snapshot":
             return self.answer(200, {"stored": True})
         if self.path == "/api/desktop/immo/orvelle/chat":
-            return self.answer(200, {"response": "Réponse du site : tout va bien."})
+            return self.answer(200, {"response": REPLIES.get(body.get("message"), DEFAULT_REPLY)})
         self.answer(404, "inconnu")
 
 

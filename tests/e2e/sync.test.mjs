@@ -1,6 +1,6 @@
 // The Sync and Orvelle views: settings, site buttons, the pull confirmation, the chat and
 // the silent ping at start-up, with no site listening and against a site on 127.0.0.1.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   act,
@@ -8,16 +8,12 @@ import {
   closedPort,
   commandsReach,
   browserForFile,
-  startSite,
+  siteForFile,
   statusOf,
 } from "./harness.mjs";
 
 const chromium = browserForFile();
-let site;
-before(async () => {
-  site = await startSite();
-});
-after(() => site.stop());
+const site = siteForFile();
 
 const workspace = chromium.workspace;
 

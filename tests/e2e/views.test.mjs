@@ -1,19 +1,18 @@
 // The page opened without the shell's API, and the five views kept as screenshots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import {
   act,
-  artifactsDir,
   bienRecord,
   chargeRecord,
   browserForFile,
+  keepScreenshot,
   locataireRecord,
   paiementRecord,
   shownView,
   startBridge,
   statusOf,
+  visitViews,
 } from "./harness.mjs";
 
 const chromium = browserForFile();
@@ -50,7 +49,7 @@ test("without the bridge script the page asks to be opened in the application an
   assert.deepEqual(session.commands, []);
 });
 
-test("a screenshot of each view", async (t) => {
+test("a screenshot of each view at each window size", async (t) => {
   const session = await chromium.workspace(t, {
     now: new Date("2026-05-15T10:00:00Z"),
     seed: async (bridge) => {
@@ -75,11 +74,5 @@ test("a screenshot of each view", async (t) => {
     },
   });
   const { page } = session;
-  mkdirSync(artifactsDir, { recursive: true });
-  for (const view of ["today", "bien", "loyer", "orvelle", "sync"]) {
-    if (view === "bien") await page.click("article.card >> nth=0");
-    else await page.click(`nav button[data-view="${view}"]`);
-    assert.deepEqual(await shownView(page), { shown: [`view-${view}`], active: [view] });
-    await page.screenshot({ path: path.join(artifactsDir, `view-${view}.png`), fullPage: true });
-  }
+  await visitViews(page, (view, size) => keepScreenshot(page, "view", view, size));
 });
