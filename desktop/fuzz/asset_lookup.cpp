@@ -1,6 +1,7 @@
 // Serving any request path from a small table: the key is well formed, the
 // answer is always one whole stored file (never a broken stream), chosen by
-// the fallback order, with the type of the requested extension.
+// the fallback order, typed as HTML when it is a page and otherwise by the
+// requested extension.
 #include <brotli/encode.h>
 
 #include <array>
@@ -21,15 +22,17 @@ namespace {
 struct FixtureFile {
   std::string_view key;
   std::string_view text;
+  bool html;  // its bytes open an HTML document
 };
 
 constexpr std::array files = {
-    FixtureFile{"/index.html", "<!doctype html><title>page</title>"},
-    FixtureFile{"/styles.css", "body { color: #d4af37 }"},
-    FixtureFile{"/main.js", "invoke('load_workspace');"},
-    FixtureFile{"/guide/index.html", "<p>guide</p>"},
-    FixtureFile{"/\xC3\xA9t\xC3\xA9.html", "<p>\xC3\xA9t\xC3\xA9</p>"},
-    FixtureFile{"/a\xEF\xBF\xBD", "replacement"},
+    FixtureFile{"/index.html", "<!doctype html><title>page</title>", true},
+    FixtureFile{"/styles.css", "body { color: #d4af37 }", false},
+    FixtureFile{"/main.js", "invoke('load_workspace');", false},
+    FixtureFile{"/guide/index.html", "<p>guide</p>", true},
+    FixtureFile{"/\xC3\xA9t\xC3\xA9.html", "<p>\xC3\xA9t\xC3\xA9</p>", true},
+    FixtureFile{"/a\xEF\xBF\xBD", "replacement", false},
+    FixtureFile{"/notes.html", "plain words", false},
 };
 // Listed under a key but not one whole stream: must count as absent.
 constexpr std::string_view broken_key = "/broken.html";
@@ -61,10 +64,10 @@ struct Fixture {
   }
 };
 
-std::optional<std::string_view> stored(std::string_view key) {
+std::optional<FixtureFile> stored(std::string_view key) {
   for (const FixtureFile& file : files)
     if (file.key == key)
-      return file.text;
+      return file;
   return std::nullopt;
 }
 
@@ -100,14 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const shell::AssetResponse response = shell::serve_asset(fixture.table, path);
   fuzz::check(response.status == 200, "the page is always there to fall back on", key);
 
-  std::optional<std::string_view> expected;
+  std::optional<FixtureFile> expected;
   for (const std::string& candidate : {key, key + ".html", key + "/index.html"})
     if (!expected)
       expected = stored(candidate);
-  fuzz::check(response.body == expected.value_or(stored("/index.html").value()),
+  const FixtureFile served = expected.value_or(stored("/index.html").value());
+  fuzz::check(response.body == served.text,
               "the answer is not the first stored file of the fallback order", key);
 
-  if (const std::string_view type = extension_type(key); !type.empty())
+  if (served.html)
+    fuzz::check(response.content_type == "text/html", "a page is typed by its bytes",
+                key + " -> " + response.content_type);
+  else if (const std::string_view type = extension_type(key); !type.empty())
     fuzz::check(response.content_type == type, "the type follows the requested extension",
                 key + " -> " + response.content_type);
   return 0;

@@ -1,6 +1,7 @@
 # The shell core: asset lookup, Brotli streams, invoke core and access check.
 lumerand_test(shell_tests
-  SOURCES shell/asset_lookup_test.cpp shell/invoke_core_test.cpp shell/semver_test.cpp
+  SOURCES shell/asset_lookup_test.cpp shell/invoke_core_test.cpp shell/mime_sniff_test.cpp
+          shell/semver_test.cpp
   LIBS lm_shell PkgConfig::BROTLI)
 
 # The page-side API script, run in node with a stand-in transport hook.

@@ -50,22 +50,50 @@ class SharedBridge(unittest.TestCase):
         cls.bridge.stop()
 
 
+def head(status_line, content_type, length, connection="close"):
+    return ("HTTP/1.1 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\nConnection: %s\r\n\r\n"
+            % (status_line, content_type, length, connection)).encode()
+
+
 class ServesTheEmbeddedFiles(SharedBridge):
-    def test_files_and_content_types(self):
+    def test_each_file_comes_with_its_type_and_length_only(self):
+        # HTML is known by its bytes whatever the path; a style sheet or a
+        # script reads as plain text, so its path's extension decides.
         cases = [
             ("/", "index.html", "text/html"),
             ("/index.html", "index.html", "text/html"),
+            ("/index", "index.html", "text/html"),
+            ("/nope", "index.html", "text/html"),
+            ("/nope.png", "index.html", "text/html"),
+            ("/nowhere/page", "index.html", "text/html"),
             ("/main.js", "main.js", "text/javascript"),
+            ("/main.js/", "main.js", "text/javascript"),
             ("/styles.css", "styles.css", "text/css"),
-            ("/nowhere/page", "index.html", "application/octet-stream"),
+            ("/styles%2Ecss", "styles.css", "text/css"),
         ]
         for path, name, content_type in cases:
             with self.subTest(path=path):
-                status, headers, body = self.bridge.get(path)
-                self.assertEqual(status, 200)
-                self.assertEqual(headers["Content-Type"], content_type)
-                self.assertEqual(body, source_bytes(name))
-                self.assertNotIn("Content-Security-Policy", headers)
+                body = source_bytes(name)
+                answer = raw_exchange(
+                    self.bridge.port,
+                    b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path.encode())
+                self.assertEqual(answer, head("200 OK", content_type, len(body)) + body)
+
+    def test_a_kept_connection_is_framed_the_same(self):
+        body = source_bytes("styles.css")
+        answer = raw_exchange(self.bridge.port, b"HEAD /styles.css HTTP/1.1\r\nHost: x\r\n\r\n",
+                              read_until_close=False)
+        self.assertEqual(answer, head("200 OK", "text/css", len(body), "keep-alive"))
+
+    def test_an_invoke_answer_has_the_same_head(self):
+        body = b'{}'
+        request = (b"POST /ipc/nope HTTP/1.1\r\nHost: x\r\nX-Invoke-Key: %s\r\n"
+                   b"Content-Type: application/json\r\nContent-Length: %d\r\n"
+                   b"Connection: close\r\n\r\n" % (self.bridge.key.encode(), len(body)) + body)
+        text = b'"Command nope not found"'
+        self.assertEqual(raw_exchange(self.bridge.port, request),
+                         head("400 Bad Request", "application/json; charset=utf-8", len(text))
+                         + text)
 
     def test_api_script_defines_the_global_with_this_run_key(self):
         status, headers, body = self.bridge.get("/__shell/api.js")

@@ -12,8 +12,8 @@ namespace shell {
 // split on "/" and "\" with empty parts dropped, joined behind "/".
 std::string asset_key(std::string_view request_path);
 
-// Sniffed type when the bytes have a recognised signature (plain text and
-// HTML never win), else the type of `path`'s extension.
+// The type the bytes show unless they read as plain text or as nothing known;
+// then the type of `path`'s extension, application/octet-stream without one.
 std::string content_type_for(std::string_view bytes, std::string_view path);
 
 }  // namespace shell

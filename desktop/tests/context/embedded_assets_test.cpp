@@ -53,14 +53,15 @@ TEST_F(EmbeddedFiles, EveryRequestGetsTheFileBytes) {
       {"/", page, "text/html"},
       {"/index.html", page, "text/html"},
       {"/index.html?x=1#y", page, "text/html"},
-      {"/index", page, "application/octet-stream"},
+      {"/index", page, "text/html"},
+      {"/nope", page, "text/html"},
+      {"/nope.png", page, "text/html"},
       {"/main.js", script, "text/javascript"},
       {"/main.js/", script, "text/javascript"},
       {"/styles.css", styles, "text/css"},
       {"/styles%2Ecss", styles, "text/css"},
-      {"/nothing/here", page, "application/octet-stream"},
-      {"/nothing.png", page, "image/png"},
-      {"/..\\main.js", page, "text/javascript"},  // "/../main.js" is not a key
+      {"/nothing/here", page, "text/html"},
+      {"/..\\main.js", page, "text/html"},  // "/../main.js" is not a key
   };
   for (int round = 0; round < 2; ++round) expect_served(table, cases);
 }

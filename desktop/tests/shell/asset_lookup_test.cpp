@@ -71,19 +71,23 @@ struct TypeCase {
 
 const TypeCase type_cases[] = {
     {"Html", "<!doctype html><html></html>", "/index.html", "text/html"},
-    {"HtmlWithoutExtension", "<!doctype html><html></html>", "/index", "application/octet-stream"},
-    {"HtmlServedForScriptPath", "<html></html>", "/app.js", "text/javascript"},
+    {"HtmlWithoutExtension", "<!doctype html><html></html>", "/index", "text/html"},
+    {"HtmlServedForScriptPath", "<html></html>", "/app.js", "text/html"},
+    {"HtmlServedForImagePath", "<!DOCTYPE html>", "/logo.png", "text/html"},
     {"Css", "body { color: red; }", "/styles.css", "text/css"},
     {"Js", "console.log(1);", "/main.js", "text/javascript"},
+    {"JsWithByteOrderMark", "\xEF\xBB\xBF" "console.log(1);", "/main.js", "text/javascript"},
     {"UpperCaseExtension", "x", "/A.CSS", "text/css"},
     {"PngWinsOverExtension", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "/x.js",
      "image/png"},
     {"Pdf", "%PDF-1.7\n", "/doc", "application/pdf"},
     {"Gif", "GIF89a....", "/g.txt", "image/gif"},
     {"Zip", std::string("PK\x03\x04\x14\0", 6), "/z", "application/zip"},
-    {"WebpNeedsRiff", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "/w", "image/webp"},
-    {"NotRiffNotWebp", std::string("XXXX\x10\0\0\0WEBPVP8 ", 16), "/w", "application/octet-stream"},
+    {"TextWithoutExtension", "hello", "/notes", "application/octet-stream"},
     {"PlainTextByExtension", "hello", "/notes.txt", "text/plain"},
+    {"UnknownBinaryByExtension", std::string("\0\x01\x02", 3), "/a.css", "text/css"},
+    {"UnknownBinaryWithoutExtension", std::string("\0\x01\x02", 3), "/a",
+     "application/octet-stream"},
     {"UnknownExtension", "hello", "/file.xyz", "application/octet-stream"},
     {"DotInFolderOnly", "hello", "/v1.2/file", "application/octet-stream"},
     {"Empty", "", "/empty.css", "text/css"},
@@ -91,7 +95,7 @@ const TypeCase type_cases[] = {
 
 class ContentType : public testing::TestWithParam<TypeCase> {};
 
-TEST_P(ContentType, SniffsBinaryThenTakesTheExtension) {
+TEST_P(ContentType, SniffsThenTakesTheExtension) {
   EXPECT_EQ(shell::content_type_for(GetParam().bytes, GetParam().path), GetParam().type);
 }
 
@@ -133,23 +137,27 @@ TEST(BrotliDecode, RefusesBrokenStreams) {
   EXPECT_TRUE(!damaged.has_value() || *damaged != original);
 }
 
-// A small table: the page, a folder page, a script, and a broken entry.
+// A small table: the page, a folder page, a script, a page of plain text, and a
+// broken entry.
 class ServeAsset : public testing::Test {
  protected:
   const std::string page = "<!doctype html><title>p</title>";
   const std::string about = "<p>about</p>";
   const std::string docs = "<p>docs</p>";
   const std::string script = "console.log('x');";
+  const std::string readme = "read me";
   const std::vector<std::uint8_t> page_packed = brotli_pack(page);
   const std::vector<std::uint8_t> about_packed = brotli_pack(about);
   const std::vector<std::uint8_t> docs_packed = brotli_pack(docs);
   const std::vector<std::uint8_t> script_packed = brotli_pack(script);
+  const std::vector<std::uint8_t> readme_packed = brotli_pack(readme);
   const std::vector<std::uint8_t> broken = {0x1B, 0x00, 0x00, 0xFF, 0xFF};
   const std::vector<shell::EmbeddedAsset> assets = {
       {"/index.html", page_packed},
       {"/about.html", about_packed},
       {"/docs/index.html", docs_packed},
       {"/main.js", script_packed},
+      {"/readme.html", readme_packed},
       {"/broken.js", broken},
       {"/broken", broken},
   };
@@ -160,16 +168,18 @@ TEST_F(ServeAsset, FindsTheKeyThenEachFallback) {
   const ServedCase cases[] = {
       {"/", page, "text/html"},
       {"/index.html", page, "text/html"},
-      {"/index", page, "application/octet-stream"},
-      {"/about", about, "application/octet-stream"},
-      {"/docs", docs, "application/octet-stream"},
-      {"/docs/", docs, "application/octet-stream"},
+      {"/index", page, "text/html"},
+      {"/about", about, "text/html"},
+      {"/docs", docs, "text/html"},
+      {"/docs/", docs, "text/html"},
       {"/main.js", script, "text/javascript"},
       {"/main.js/", script, "text/javascript"},
-      {"/missing", page, "application/octet-stream"},
-      {"/missing.css", page, "text/css"},
-      {"/broken.js", page, "text/javascript"},  // broken stream counts as absent
-      {"/broken", page, "application/octet-stream"},
+      {"/readme.html", readme, "text/html"},
+      {"/readme", readme, "application/octet-stream"},  // the requested path's type, not the key's
+      {"/missing", page, "text/html"},
+      {"/missing.css", page, "text/html"},
+      {"/broken.js", page, "text/html"},  // broken stream counts as absent
+      {"/broken", page, "text/html"},
   };
   expect_served(table, cases);
 }

@@ -66,7 +66,6 @@ void append_response(std::string& out, const HttpAnswer& answer, bool keep_alive
   out += reason_phrase(answer.status);
   out += "\r\nContent-Type: " + answer.content_type;
   out += "\r\nContent-Length: " + std::to_string(answer.body.size());
-  out += "\r\nCache-Control: no-store";
   out += keep_alive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
   if (!head)
     out += answer.body;

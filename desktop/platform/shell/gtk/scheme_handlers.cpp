@@ -29,8 +29,11 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  // The page reads only the header map: without one it sees no header at all,
+  // so the type and the length are written into it too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_set_content_type(headers, content_type.c_str(), nullptr);
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
   if (cors)
     soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                                 std::string(app_origin).c_str());
