@@ -86,6 +86,7 @@ struct Hop {
   Clock::time_point head_deadline;
   std::chrono::milliseconds body_timeout;
   long status = 0;
+  std::string status_line;  // the first line of the head being read
   std::optional<std::string> location;
   bool head_done = false;   // a final (non-1xx) head has been read
   bool redirected = false;  // the head was a redirect to follow; transfer cut short
@@ -115,6 +116,31 @@ std::string_view trim_line(std::string_view line) {
   return line;
 }
 
+// libcurl reads the code of a status line only when it begins with "HTTP/"
+// in capitals; another spelling of that name it takes for "200" over HTTP/1.0,
+// whatever code follows. Such a line is read here with libcurl's own grammar
+// (version, one separator, the code) so its code is not lost. False when it
+// holds no status.
+bool read_cased_status_line(std::string_view line, long& status, long& version) {
+  while (line.starts_with(' ')) line.remove_prefix(1);
+  if (line.starts_with("HTTP/") || !lower_ascii(line.substr(0, 5)).starts_with("http/"))
+    return true;
+  line.remove_prefix(5);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (line.size() < 4 || !digit(line[0]) || line[1] != '.' || !digit(line[2]))
+    return false;
+  version = line[0] != '1'   ? CURL_HTTP_VERSION_NONE
+            : line[2] == '0' ? CURL_HTTP_VERSION_1_0
+            : line[2] == '1' ? CURL_HTTP_VERSION_1_1
+                             : CURL_HTTP_VERSION_NONE;
+  line.remove_prefix(4);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  status = 0;
+  std::size_t n = 0;
+  for (; n < 3 && n < line.size() && digit(line[n]); ++n) status = status * 10 + (line[n] - '0');
+  return n > 0;
+}
+
 // The end of a head: an interim one is skipped, a final one decides between
 // reading the body and following a redirect. False fails the exchange.
 bool end_of_head(Hop& hop) {
@@ -124,6 +150,9 @@ bool end_of_head(Hop& hop) {
   if (curl_easy_getinfo(hop.easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
       curl_easy_getinfo(hop.easy, CURLINFO_HTTP_VERSION, &version) != CURLE_OK)
     return false;
+  if (!read_cased_status_line(hop.status_line, status, version))
+    return false;
+  hop.status_line.clear();
   // The connection speaks HTTP/1.1: a head of another version is no answer on it.
   if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)
     return false;
@@ -157,6 +186,8 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
     const std::string_view line(data, length);
     if (trim_line(line).empty())
       return end_of_head(hop) ? length : 0;
+    if (hop.status_line.empty())
+      hop.status_line = line;
     const auto colon = line.find(':');
     if (colon != std::string_view::npos && lower_ascii(line.substr(0, colon)) == "location")
       hop.location = std::string(trim_line(line.substr(colon + 1)));

@@ -90,8 +90,9 @@ const ReplyCase reply_cases[] = {
     // Status lines that libcurl reads, though not in the strictest spelling.
     {"TwoSpacesAfterVersion", R"({"status_line": "HTTP/1.1  404 Not Found", "body": "n"})", 404,
      "n"},
-    // libcurl knows this one by a case-blind "HTTP/" alone and reads 200 whatever follows.
-    {"LowerCaseVersion", R"({"status_line": "http/1.1 200 OK", "body": "o"})", 200, "o"},
+    // libcurl itself takes any of these for a 200; the code written counts.
+    {"LowerCaseVersion", R"({"status_line": "http/1.1 404 Not Found", "body": "o"})", 404, "o"},
+    {"MixedCaseVersion", R"({"status_line": "Http/1.0  201", "body": "m"})", 201, "m"},
     {"NoReason", R"({"status_line": "HTTP/1.1 503", "body": "r"})", 503, "r"},
     {"Http10", R"({"status_line": "HTTP/1.0 201 Created", "body": "c"})", 201, "c"},
     {"InterimHeadsSkipped",
@@ -189,13 +190,16 @@ TEST_F(ClientTest, FailuresBeforeTheHeadAreSendingErrors) {
       "/garbled": {"status": 20000000000000000000000, "reason": "Big", "body": "b"},
       "/http2": {"status_line": "HTTP/2 200", "body": "{}"},
       "/http2-redirect": {"status_line": "HTTP/2 302", "headers": [["Location", "/closed"]]},
-      "/http2-interim": {"interim": ["HTTP/2 103"], "body": "{}"}})");
+      "/http2-interim": {"interim": ["HTTP/2 103"], "body": "{}"},
+      "/http2-lower": {"status_line": "http/2 200", "body": "{}"},
+      "/no-code": {"status_line": "http/1.1 OK", "body": "{}"}})");
   // Closed before answering, too slow to answer, a status line that is no status
   // line, heads of another HTTP version than ours, and TLS spoken to a plain server.
   for (const std::string& url :
        {server.origin() + "/closed", server.origin() + "/stalled", server.origin() + "/garbled",
         server.origin() + "/http2", server.origin() + "/http2-redirect",
-        server.origin() + "/http2-interim", server.origin("https") + "/closed"}) {
+        server.origin() + "/http2-interim", server.origin() + "/http2-lower",
+        server.origin() + "/no-code", server.origin("https") + "/closed"}) {
     auto response = send(get(url));
     ASSERT_FALSE(response.has_value()) << url;
     EXPECT_EQ(response.error(), "error sending request for url (" + url + ")");

@@ -184,6 +184,10 @@ TEST_F(SiteRequest, StatusLineIsJudgedByTheCodeTheClientRead) {
   auto refused = request("GET", ping);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "Site HTTP 404 Not Found: absent");
+  server_.reply_status_line("http/1.1 401 Unauthorized", "who?");
+  auto lower = request("GET", ping);
+  ASSERT_FALSE(lower.has_value());
+  EXPECT_EQ(lower.error(), "Site HTTP 401 Unauthorized: who?");
   // Another HTTP version than ours is no reply at all.
   server_.reply_status_line("HTTP/2 200", "{}");
   auto malformed = request("GET", ping);
