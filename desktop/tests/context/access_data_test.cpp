@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "context/built_context.hpp"
 #include "lib/context/build_app_context.hpp"
 #include "platform/shell/app.hpp"
 #include "shell/test_transport.hpp"
@@ -80,15 +81,7 @@ std::string dashed(std::string name) {
   return name;
 }
 
-class AccessData : public testing::Test {
- protected:
-  void SetUp() override {
-    auto built = context::build_app_context(context::embedded_asset_table());
-    ASSERT_TRUE(built.has_value()) << built.error();
-    ctx = std::move(*built);
-  }
-  shell::AppContext ctx;
-};
+using AccessData = context_test::BuiltContext;
 
 TEST_F(AccessData, ManifestsFollowTheAllowDenyRule) {
   const auto& manifests = ctx.access.manifests;

@@ -1,21 +1,14 @@
 // The context that start-up builds: configuration, window, identity, icon, page API.
 #include <gtest/gtest.h>
 
+#include "context/built_context.hpp"
 #include "lib/context/build_app_context.hpp"
 #include "lib/context/site_origin.hpp"
 #include "lib/context/window_icon.hpp"
 
 namespace {
 
-class BuiltContext : public testing::Test {
- protected:
-  void SetUp() override {
-    auto built = context::build_app_context(context::embedded_asset_table());
-    ASSERT_TRUE(built.has_value()) << built.error();
-    ctx = std::move(*built);
-  }
-  shell::AppContext ctx;
-};
+using context_test::BuiltContext;
 
 TEST_F(BuiltContext, ConfigurationIsTheProgramsOwn) {
   shell::AppConfig expected;
