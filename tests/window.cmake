@@ -11,5 +11,5 @@ target_link_libraries(window_fetch_probe PRIVATE lm_context lm_shell_gtk PkgConf
 add_test(NAME window_asset_headers
          COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/window/asset_headers_test.py)
 set_tests_properties(window_asset_headers PROPERTIES
-  ENVIRONMENT "LUMERAND_FETCH_PROBE=$<TARGET_FILE:window_fetch_probe>;LUMERAND_DESKTOP=$<TARGET_FILE:lumerand-desktop>;LUMERAND_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMERAND_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts"
+  ENVIRONMENT "LUMERAND_FETCH_PROBE=$<TARGET_FILE:window_fetch_probe>;LUMERAND_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   LABELS window TIMEOUT 300)

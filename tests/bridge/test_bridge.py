@@ -10,8 +10,10 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from bridge_process import Bridge  # noqa: E402
+from harness import exchange, free_port  # noqa: E402
 
 BRIDGE = os.environ["LUMERAND_BRIDGE"]
 SOURCE = os.environ["LUMERAND_SOURCE_DIR"]
@@ -21,21 +23,6 @@ KEY_REFUSED = "Clé d'appel invalide"
 def source_bytes(name):
     with open(os.path.join(SOURCE, "src", name), "rb") as f:
         return f.read()
-
-
-def raw_exchange(port, data, read_until_close=True):
-    """Sends bytes on one connection and returns everything read back."""
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
-        s.sendall(data)
-        if not read_until_close:
-            return s.recv(65536)
-        chunks = []
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            chunks.append(chunk)
-        return b"".join(chunks)
 
 
 class SharedBridge(unittest.TestCase):
@@ -74,15 +61,15 @@ class ServesTheEmbeddedFiles(SharedBridge):
         for path, name, content_type in cases:
             with self.subTest(path=path):
                 body = source_bytes(name)
-                answer = raw_exchange(
+                answer = exchange(
                     self.bridge.port,
                     b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path.encode())
                 self.assertEqual(answer, head("200 OK", content_type, len(body)) + body)
 
     def test_a_kept_connection_is_framed_the_same(self):
         body = source_bytes("styles.css")
-        answer = raw_exchange(self.bridge.port, b"HEAD /styles.css HTTP/1.1\r\nHost: x\r\n\r\n",
-                              read_until_close=False)
+        answer = exchange(self.bridge.port, b"HEAD /styles.css HTTP/1.1\r\nHost: x\r\n\r\n",
+                          read_until_close=False)
         self.assertEqual(answer, head("200 OK", "text/css", len(body), "keep-alive"))
 
     def test_an_invoke_answer_has_the_same_head(self):
@@ -91,7 +78,7 @@ class ServesTheEmbeddedFiles(SharedBridge):
                    b"Content-Type: application/json\r\nContent-Length: %d\r\n"
                    b"Connection: close\r\n\r\n" % (self.bridge.key.encode(), len(body)) + body)
         text = b'"Command nope not found"'
-        self.assertEqual(raw_exchange(self.bridge.port, request),
+        self.assertEqual(exchange(self.bridge.port, request),
                          head("400 Bad Request", "application/json; charset=utf-8", len(text))
                          + text)
 
@@ -311,7 +298,7 @@ class HttpFraming(SharedBridge):
             + self.ipc_request("nope_two", b"{}")
             + self.ipc_request("nope_three", b"{}", "Connection: close\r\n")
         )
-        answer = raw_exchange(self.bridge.port, data)
+        answer = exchange(self.bridge.port, data)
         self.assertEqual(answer.count(b"HTTP/1.1 400 Bad Request\r\n"), 3)
         one = answer.index(b'"Command nope_one not found"')
         two = answer.index(b'"Command nope_two not found"')
@@ -347,7 +334,7 @@ class HttpFraming(SharedBridge):
         ]
         for name, data, start in cases:
             with self.subTest(name):
-                self.assertTrue(raw_exchange(self.bridge.port, data).startswith(start))
+                self.assertTrue(exchange(self.bridge.port, data).startswith(start))
         # Still serving afterwards.
         self.assertEqual(self.bridge.get("/main.js")[0], 200)
 
@@ -369,9 +356,7 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(bridge.rest_of_stdout, b"")
 
     def test_listens_on_the_asked_port_only_on_loopback(self):
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
+        port = free_port()
         bridge = Bridge(BRIDGE, args=("--memory-secrets", "--port", str(port)))
         try:
             self.assertEqual(bridge.port, port)

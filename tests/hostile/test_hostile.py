@@ -8,8 +8,10 @@ import socket
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "bridge"))
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from bridge_process import Bridge  # noqa: E402
+from harness import exchange  # noqa: E402
 
 BRIDGE = os.environ["LUMERAND_BRIDGE"]
 KEY_REFUSED = "Clé d'appel invalide"
@@ -28,27 +30,6 @@ def acl(name):
 
 def not_found(name):
     return "Command %s not found" % name
-
-
-def exchange(port, data, shut=True):
-    """Sends raw bytes on one connection; everything read back until it closes."""
-    with socket.create_connection(("127.0.0.1", port), timeout=60) as s:
-        try:
-            s.sendall(data)
-            if shut:
-                s.shutdown(socket.SHUT_WR)
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-        chunks = []
-        while True:
-            try:
-                chunk = s.recv(65536)
-            except ConnectionResetError:
-                break
-            if not chunk:
-                break
-            chunks.append(chunk)
-        return b"".join(chunks)
 
 
 class HostileCallers(unittest.TestCase):
@@ -196,7 +177,7 @@ class HostileCallers(unittest.TestCase):
         for round_number in range(20):
             with self.subTest(round=round_number):
                 noise = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 4096)))
-                answer = exchange(self.bridge.port, noise + b"\r\n\r\n")
+                answer = exchange(self.bridge.port, noise + b"\r\n\r\n", shut=True)
                 # Either a refusal with a status line, or nothing framed at all.
                 self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 4")
                                 or answer.startswith(b"HTTP/1.1 5"), answer[:80])
@@ -211,7 +192,7 @@ class HostileCallers(unittest.TestCase):
              b"HTTP/1.1 400 Bad Request"),
         ]:
             with self.subTest(name):
-                answer = exchange(self.bridge.port, data)
+                answer = exchange(self.bridge.port, data, shut=True)
                 self.assertTrue(answer.startswith(start), answer[:80])
                 self.assert_unharmed()
 

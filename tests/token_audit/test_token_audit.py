@@ -6,7 +6,6 @@ the bridge and no request that reached the second host, while the configured
 site did receive it."""
 
 import base64
-import http.server
 import json
 import os
 import secrets
@@ -14,56 +13,21 @@ import shutil
 import signal
 import sys
 import tempfile
-import threading
 import unittest
 import urllib.parse
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "bridge"))
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from bridge_process import Bridge  # noqa: E402
+from harness import RecordingSite  # noqa: E402
 
 BRIDGE = os.environ["LUMERAND_BRIDGE"]
 PROXY_VARIABLES = ("HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY", "NO_PROXY", "REQUEST_METHOD")
 
 
-class Recorder(http.server.ThreadingHTTPServer):
-    """A site on 127.0.0.1 that keeps every byte it received; `route` picks the answer."""
-
-    daemon_threads = True
-
-    def __init__(self, route):
-        self.route = route
-        self.received = []
-        self.lock = threading.Lock()
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.origin = "http://127.0.0.1:%d" % self.server_address[1]
-        threading.Thread(target=self.serve_forever, daemon=True).start()
-
-    def log_bytes(self):
-        with self.lock:
-            return b"\n".join(self.received)
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def handle_one(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length)
-        with self.server.lock:
-            self.server.received.append(self.requestline.encode("latin-1") + b"\r\n"
-                                        + bytes(self.headers) + body)
-        status, headers, reply = self.server.route(self.command, self.path)
-        self.send_response(status)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
-
-    do_GET = do_POST = handle_one
-
-    def log_message(self, *args):
-        pass
+def log_bytes(site):
+    """Every request the site received, as it came."""
+    return b"\n".join(request.raw for request in site.seen())
 
 
 def forms(token):
@@ -77,7 +41,7 @@ class TokenStaysPut(unittest.TestCase):
     def setUp(self):
         self.token = "tok-audit-" + secrets.token_hex(16)
         # Fixed texts so that the answers hold no part of the token by chance.
-        self.second = Recorder(lambda method, path: (200, [("Content-Type", "application/json")],
+        self.second = RecordingSite(lambda method, path: (200, [("Content-Type", "application/json")],
                                                      b'{"contract":"second","empty":true,'
                                                      b'"response":"vu"}'))
 
@@ -88,10 +52,9 @@ class TokenStaysPut(unittest.TestCase):
             code = 307 if method == "POST" else 302
             return code, [("Location", self.second.origin + path)], b""
 
-        self.site = Recorder(configured)
+        self.site = RecordingSite(configured)
         for server in (self.site, self.second):
-            self.addCleanup(server.server_close)
-            self.addCleanup(server.shutdown)
+            self.addCleanup(server.stop)
         saved = {name: os.environ.pop(name, None) for name in PROXY_VARIABLES}
         saved.update({name.lower(): os.environ.pop(name.lower(), None) for name in PROXY_VARIABLES})
         # Our own home, so that it outlives the bridge for the scan.
@@ -153,13 +116,13 @@ class TokenStaysPut(unittest.TestCase):
         self.assertEqual(self.bridge.stop(signal.SIGTERM), 0, self.bridge.stderr)
 
         # The audit is live: the token went out, trimmed, to the configured site.
-        site_log = self.site.log_bytes()
+        site_log = log_bytes(self.site)
         self.assertIn(b"\nauthorization: bearer " + self.token.encode() + b"\n", site_log.lower())
         self.assertIn(b"\nx-lumera-desktop-token: " + self.token.encode() + b"\n", site_log.lower())
         self.assertEqual(site_log.count(self.token.encode()), 2 * 5)
-        self.assertEqual(len(self.second.received), 4)
+        self.assertEqual(len(self.second.seen()), 4)
 
-        self.assert_absent("the second host's requests", self.second.log_bytes())
+        self.assert_absent("the second host's requests", log_bytes(self.second))
         self.assert_absent("the bridge's standard output", self.bridge.ready_line.encode()
                            + self.bridge.rest_of_stdout)
         self.assert_absent("the bridge's standard error", self.bridge.stderr)

@@ -9,15 +9,14 @@ and nothing else.
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.dont_write_bytecode = True
-sys.path.insert(0, HERE)
-from smoke_test import Xvfb, app_env  # noqa: E402
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from harness import Program, Xvfb, desktop_env  # noqa: E402
 
 PROBE = os.environ["LUMERAND_FETCH_PROBE"]
 SOURCE = os.environ["LUMERAND_SOURCE_DIR"]
@@ -40,18 +39,13 @@ class AssetHeaders(unittest.TestCase):
         self.addCleanup(shutil.rmtree, home, True)
         xvfb = Xvfb()
         self.addCleanup(xvfb.stop)
-        # Files, not pipes: WebKit's chatter must never fill a pipe and stall the probe.
-        out_path = os.path.join(home, "stdout.txt")
-        err_path = os.path.join(home, "stderr.txt")
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            code = subprocess.run([PROBE, json.dumps([path for path, _, _ in cases])],
-                                  env=app_env(home, xvfb.display), stdout=out, stderr=err,
-                                  timeout=240).returncode
-        with open(err_path, encoding="utf-8", errors="replace") as f:
-            stderr = f.read()
-        self.assertEqual(code, 0, stderr[-4000:])
-        with open(out_path, encoding="utf-8") as f:
-            seen = json.loads(f.read())
+        probe = Program([PROBE, json.dumps([path for path, _, _ in cases])],
+                        desktop_env(home, xvfb.display), home)
+        self.addCleanup(probe.kill)
+        code = probe.process.wait(timeout=240)
+        stdout, stderr = probe.output()
+        self.assertEqual(code, 0, stderr.decode("utf-8", "replace")[-4000:])
+        seen = json.loads(stdout)
 
         self.assertEqual(seen["invoke"], "Lumerand Desktop")
         self.assertEqual(len(seen["assets"]), len(cases))

@@ -19,67 +19,15 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import xlib  # noqa: E402
+from harness import (TITLE, Program, Xvfb, descendants, desktop_env, memory_kib,  # noqa: E402
+                     wait_for, write_state)
 
 SOURCE = os.environ["LUMERAND_SOURCE_DIR"]
 DESKTOP = os.environ["LUMERAND_DESKTOP"]
 ARTIFACTS = os.environ["LUMERAND_ARTIFACTS"]
-TITLE = "Lumerand Desktop — Orvelle"
-
-# GTK and WebKit keep caches for the life of the process.
-APP_ASAN = "detect_leaks=0"
-
-
-def wait_for(what, probe, timeout=60, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(step)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def app_env(home, display):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("APPDATA", "DISPLAY", "WAYLAND_DISPLAY", "HTTPS_PROXY", "https_proxy",
-                        "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy")}
-    env.update({"HOME": home, "ASAN_OPTIONS": APP_ASAN, "NO_AT_BRIDGE": "1",
-                "NO_PROXY": "127.0.0.1", "XDG_RUNTIME_DIR": home})
-    if display:
-        env["DISPLAY"] = display
-    return env
-
-
-class Xvfb:
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.stop()
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 class FirstConnection:
@@ -107,35 +55,13 @@ class FirstConnection:
         self.socket.close()
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        todo.extend(children.get(current, []))
-    return found
-
-
 def peak_memory_kib(pid):
     """VmHWM of the process and of each descendant (the WebKit helpers)."""
     peaks = {}
     for p in descendants(pid):
-        try:
-            with open("/proc/%d/status" % p) as f:
-                status = dict(line.split(":", 1) for line in f if ":" in line)
-            peaks["%s[%d]" % (status["Name"].strip(), p)] = int(status["VmHWM"].split()[0])
-        except (OSError, KeyError):
-            continue
+        memory = memory_kib(p)
+        if memory:
+            peaks["%s[%d]" % (memory[0], p)] = memory[1]
     return peaks
 
 
@@ -149,27 +75,12 @@ class WindowSmoke(unittest.TestCase):
         self.addCleanup(xvfb.stop)
         listener = FirstConnection()
         self.addCleanup(listener.close)
-        data_dir = os.path.join(self.home, ".lumerand-desktop")
-        os.makedirs(data_dir)
-        state_path = os.path.join(data_dir, "state.json")
         # A stored token makes the page ping the site right after its first load.
-        with open(state_path, "w") as f:
-            json.dump({"sync": {"base_url": "https://127.0.0.1:%d" % listener.port,
-                                "token": "smoke-token"}}, f)
+        state_path = write_state(self.home, {"sync": {
+            "base_url": "https://127.0.0.1:%d" % listener.port, "token": "smoke-token"}})
 
-        # Files, not pipes: WebKit's chatter must never fill a pipe and stall the app.
-        out_path = os.path.join(self.home, "stdout.txt")
-        err_path = os.path.join(self.home, "stderr.txt")
-        started = time.monotonic()
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            app = subprocess.Popen([DESKTOP], env=app_env(self.home, xvfb.display),
-                                   stdout=out, stderr=err)
-
-        def stop_app():
-            if app.poll() is None:
-                app.kill()
-                app.wait()
-        self.addCleanup(stop_app)
+        app = Program([DESKTOP], desktop_env(self.home, xvfb.display), self.home)
+        self.addCleanup(app.kill)
 
         display = xlib.Display(xvfb.display)
         self.addCleanup(display.close_display)
@@ -206,19 +117,16 @@ class WindowSmoke(unittest.TestCase):
         subprocess.run(["import", "-display", xvfb.display, "-window", str(window), shot],
                        check=True, capture_output=True)
         self.assertGreater(os.path.getsize(shot), 0)
-        memory = peak_memory_kib(app.pid)
+        memory = peak_memory_kib(app.process.pid)
 
         display.close(window)
-        code = app.wait(timeout=60)
-        with open(err_path, encoding="utf-8", errors="replace") as f:
-            stderr = f.read()
-        with open(out_path, encoding="utf-8", errors="replace") as f:
-            stdout = f.read()
+        code = app.process.wait(timeout=60)
+        stdout, stderr = (text.decode("utf-8", "replace") for text in app.output())
         self.assertEqual(code, 0, stderr)
         self.assertNotIn("smoke-token", stderr + stdout)
 
         print("\nstart-up: window shown %.0f ms, first command answered before %.0f ms"
-              % ((window_shown - started) * 1000, (first_command - started) * 1000))
+              % ((window_shown - app.started) * 1000, (first_command - app.started) * 1000))
         print("peak memory (VmHWM): " + ", ".join(
             "%s %d MiB" % (name, kib // 1024) for name, kib in sorted(memory.items()))
             + "; total %d MiB" % (sum(memory.values()) // 1024))
@@ -233,7 +141,7 @@ class WindowSmoke(unittest.TestCase):
         ]
         for display, report in cases:
             with self.subTest(display=display):
-                result = subprocess.run([DESKTOP], env=app_env(self.home, display),
+                result = subprocess.run([DESKTOP], env=desktop_env(self.home, display),
                                         capture_output=True, timeout=60)
                 self.assertEqual(result.returncode, 101)
                 self.assertEqual(result.stderr.decode(), report)

@@ -15,7 +15,6 @@ Without a session bus there is no keyring to talk to: the test reports a skip
 """
 
 import datetime
-import http.server
 import json
 import os
 import re
@@ -24,15 +23,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.dont_write_bytecode = True  # leave no cache beside the window test's helpers
-sys.path.insert(0, os.path.join(HERE, "..", "window"))
+sys.dont_write_bytecode = True  # no cache beside the shared helpers
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import xlib  # noqa: E402
-from smoke_test import APP_ASAN, TITLE, Xvfb, app_env, wait_for  # noqa: E402
+from harness import (APP_ASAN, TITLE, Program, RecordingSite, SeenRequest, Xvfb,  # noqa: E402
+                     desktop_env, wait_for, write_state)
 
 DESKTOP = os.environ["LUMERAND_DESKTOP"]
 ARTIFACTS = os.environ["LUMERAND_ARTIFACTS"]
@@ -42,54 +41,11 @@ PING_REPLY = b'{"contract":"test-contract","ok":true}'
 STAMP = re.compile(r"\A\d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC\Z")
 
 
-class Site(http.server.ThreadingHTTPServer):
-    """Answers the ping, refuses everything else, and keeps every request it saw."""
-
-    daemon_threads = True
-
-    def __init__(self):
-        self.requests = []
-        self.lock = threading.Lock()
-        super().__init__(("127.0.0.1", 0), SiteHandler)
-        self.origin = "http://127.0.0.1:%d" % self.server_address[1]
-        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
-        self.thread.start()
-
-    def seen(self):
-        with self.lock:
-            return list(self.requests)
-
-    def stop(self):
-        self.shutdown()
-        self.server_close()
-        self.thread.join(timeout=10)
-
-
-class SiteHandler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length)
-        with self.server.lock:
-            self.server.requests.append({
-                "method": self.command, "path": self.path, "version": self.request_version,
-                "headers": sorted((k.lower(), v) for k, v in self.headers.items()),
-                "body": body})
-        if self.command == "GET" and self.path == "/api/desktop/immo/ping":
-            status, reply = 200, PING_REPLY
-        else:
-            status, reply = 404, b'{"error":"not here"}'
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
-
-    do_GET = do_POST = do_PUT = do_DELETE = answer
-
-    def log_message(self, *args):
-        pass
+def site_answer(method, path):
+    """The ping is answered, everything else refused."""
+    if method == "GET" and path == "/api/desktop/immo/ping":
+        return 200, [("Content-Type", "application/json")], PING_REPLY
+    return 404, [("Content-Type", "application/json")], b'{"error":"not here"}'
 
 
 def keyring_token():
@@ -127,46 +83,26 @@ class WindowRunsThePage(unittest.TestCase):
     def test_the_page_pings_the_site_and_the_token_moves_into_the_keyring(self):
         self.assertIsNotNone(shutil.which("secret-tool"), "secret-tool (libsecret-tools) is missing")
         token = "tok-window-" + secrets.token_hex(16)
-        site = Site()
+        site = RecordingSite(site_answer)
         self.addCleanup(site.stop)
         xvfb = Xvfb()
         self.addCleanup(xvfb.stop)
 
-        data_dir = os.path.join(self.home, ".lumerand-desktop")
-        os.makedirs(data_dir)
-        state_path = os.path.join(data_dir, "state.json")
-        with open(state_path, "w") as f:
-            json.dump({"sync": {"base_url": site.origin, "token": token}}, f)
+        state_path = write_state(self.home, {"sync": {"base_url": site.origin, "token": token}})
 
-        out_path = os.path.join(self.logs, "stdout.txt")
-        err_path = os.path.join(self.logs, "stderr.txt")
-        env = app_env(self.home, xvfb.display)
+        env = desktop_env(self.home, xvfb.display)
         self.assertEqual(env["ASAN_OPTIONS"], APP_ASAN)
         before = datetime.datetime.now(datetime.timezone.utc)
-        started = time.monotonic()
-        # Files, not pipes: WebKit's chatter must never fill a pipe and stall the app.
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            app = subprocess.Popen([DESKTOP], env=env, stdout=out, stderr=err)
-
-        def stop_app():
-            if app.poll() is None:
-                app.kill()
-                app.wait()
-        self.addCleanup(stop_app)
-
-        def output():
-            with open(out_path, "rb") as f:
-                stdout = f.read()
-            with open(err_path, "rb") as f:
-                stderr = f.read()
-            return stdout, stderr
+        app = Program([DESKTOP], env, self.logs)
+        self.addCleanup(app.kill)
 
         def running(probe):
             # A crashed app fails at once, with what it said.
             def check():
-                if app.poll() is not None:
+                if app.process.poll() is not None:
                     raise AssertionError("the app ended with %d: %s" % (
-                        app.returncode, output()[1].decode("utf-8", "replace")[-4000:]))
+                        app.process.returncode,
+                        app.output()[1].decode("utf-8", "replace")[-4000:]))
                 return probe()
             return check
 
@@ -189,16 +125,16 @@ class WindowRunsThePage(unittest.TestCase):
 
         # The one request of the start-up, exactly as the site client sends it.
         request = site.seen()[0]
-        self.assertEqual(request, {
-            "method": "GET", "path": "/api/desktop/immo/ping", "version": "HTTP/1.1",
-            "headers": sorted([
+        self.assertEqual(request, SeenRequest(
+            method="GET", path="/api/desktop/immo/ping", version="HTTP/1.1",
+            headers=sorted([
                 ("accept", "*/*"),
                 ("authorization", "Bearer " + token),
                 ("host", site.origin[len("http://"):]),
                 ("user-agent", "LumerandDesktop/0.1"),
                 ("x-lumera-desktop-token", token),
             ]),
-            "body": b""})
+            body=b""))
 
         # The whole file: the ping's stamp, no error, the token written empty.
         stamp = json.loads(state_text)["sync"]["last_ping"]
@@ -239,8 +175,8 @@ class WindowRunsThePage(unittest.TestCase):
         self.assertGreater(int(colours), 64, "the window looks blank")
 
         display.close(window)
-        code = app.wait(timeout=60)
-        stdout, stderr = output()
+        code = app.process.wait(timeout=60)
+        stdout, stderr = app.output()
         self.assertEqual(code, 0, stderr.decode("utf-8", "replace")[-4000:])
 
         # The start-up pings once; the reload after it asks nothing of the site.
@@ -251,7 +187,7 @@ class WindowRunsThePage(unittest.TestCase):
         self.assertEqual(files_holding(self.home, raw), [])
         self.assertEqual(keyring_token(), token)
         print("\nwindow-page: ping at the site %.1f s after start, whole run %.1f s"
-              % (pinged - started, time.monotonic() - started))
+              % (pinged - app.started, time.monotonic() - app.started))
 
 
 if __name__ == "__main__":

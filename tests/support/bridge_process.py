@@ -10,12 +10,12 @@ import http.client
 import json
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import tempfile
-import time
+
+from harness import read_line
 
 READY = re.compile(r"^bridge http://127\.0\.0\.1:(\d+)/ key=(\S+)\n$")
 
@@ -32,7 +32,8 @@ class Bridge:
         self.process = subprocess.Popen(
             [binary, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env
         )
-        self.ready_line = self._read_line(ready_timeout)
+        self.ready_line = read_line(self.process.stdout.fileno(), ready_timeout).decode(
+            "utf-8", "replace")
         match = READY.match(self.ready_line)
         if not match:
             self.process.kill()
@@ -41,20 +42,6 @@ class Bridge:
         self.port = int(match.group(1))
         self.key = match.group(2)
         self.origin = "http://127.0.0.1:%d" % self.port
-
-    def _read_line(self, timeout):
-        deadline = time.monotonic() + timeout
-        line = b""
-        fd = self.process.stdout.fileno()
-        while not line.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                break
-            chunk = os.read(fd, 1)
-            if not chunk:
-                break
-            line += chunk
-        return line.decode("utf-8", "replace")
 
     @property
     def data_dir(self):
