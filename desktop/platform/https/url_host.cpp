@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/https/url_text.hpp"
+#include "platform/text/hex_value.hpp"
+#include "platform/text/percent_decode.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace https {
@@ -57,7 +59,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   }
   std::uint64_t value = 0;
   for (char c : part) {
-    const int digit = hex_value(c);
+    const int digit = text::hex_value(c);
     if (digit < 0 || digit >= radix)
       return std::nullopt;
     // Anything this large is out of range anyway; stop before overflowing.
@@ -145,7 +147,7 @@ std::optional<std::string> parse_ipv6(std::u32string_view in) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && is_hex(at(p))) {
-      value = value * 16 + hex_value(static_cast<char>(at(p)));
+      value = value * 16 + text::hex_value(static_cast<char>(at(p)));
       ++p;
       ++length;
     }
@@ -344,7 +346,7 @@ std::optional<std::string> parse_host(std::u32string_view input, bool special) {
     for (char32_t c : input) percent_encode(out, c, EncodeSet::c0_control);
     return out;
   }
-  const std::string decoded = text::decode_utf8_lossy(percent_decode(to_utf8(input)));
+  const std::string decoded = text::decode_utf8_lossy(text::percent_decode(to_utf8(input)));
   auto ascii = domain_to_ascii(code_points(decoded));
   if (!ascii)
     return std::nullopt;

@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/hex_value.hpp"
-#include "platform/text/percent_decode.hpp"
-
 namespace https::url_text {
 
 // Past the last code point of the input.
@@ -35,10 +32,5 @@ enum class EncodeSet { c0_control, fragment, query, special_query, path, userinf
 // Appends the bytes, each one in `set` written as %XX.
 void percent_encode(std::string& out, std::string_view bytes, EncodeSet set);
 void percent_encode(std::string& out, char32_t c, EncodeSet set);
-
-// 0-15 for a hex digit, else -1.
-using text::hex_value;
-// %XX sequences to their bytes; a "%" without two hex digits stays as it is.
-using text::percent_decode;
 
 }  // namespace https::url_text

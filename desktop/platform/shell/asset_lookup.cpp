@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/shell/context.hpp"
-#include "platform/shell/percent_decode.hpp"
+#include "platform/text/percent_decode.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace shell {
@@ -14,7 +14,7 @@ std::string asset_key(std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   if (path.ends_with('/'))
     path.remove_suffix(1);
-  std::string decoded = text::decode_utf8_lossy(percent_decode(path));
+  std::string decoded = text::decode_utf8_lossy(text::percent_decode(path));
   std::string_view rest = decoded;
   if (rest.empty())
     rest = "index.html";

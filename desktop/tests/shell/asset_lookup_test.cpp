@@ -76,7 +76,10 @@ const TypeCase type_cases[] = {
     {"HtmlServedForImagePath", "<!DOCTYPE html>", "/logo.png", "text/html"},
     {"Css", "body { color: red; }", "/styles.css", "text/css"},
     {"Js", "console.log(1);", "/main.js", "text/javascript"},
-    {"JsWithByteOrderMark", "\xEF\xBB\xBF" "console.log(1);", "/main.js", "text/javascript"},
+    {"JsWithByteOrderMark",
+     "\xEF\xBB\xBF"
+     "console.log(1);",
+     "/main.js", "text/javascript"},
     {"UpperCaseExtension", "x", "/A.CSS", "text/css"},
     {"PngWinsOverExtension", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "/x.js",
      "image/png"},

@@ -2,7 +2,7 @@
 
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
-#include "platform/shell/percent_decode.hpp"
+#include "platform/text/percent_decode.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace shell::wire {
@@ -63,7 +63,7 @@ std::string page_api_with_hook(const App& app, std::string_view ipc_base) {
 }
 
 std::string decode_command(std::string_view encoded) {
-  return text::decode_utf8_lossy(percent_decode(encoded));
+  return text::decode_utf8_lossy(text::percent_decode(encoded));
 }
 
 WireAnswer answer_wire_call(App& app, WireCall call) {

@@ -15,7 +15,8 @@ using Answer = std::expected<json::Value, std::string>;
 
 // Workspace commands: each answers the WorkspaceView.
 [[nodiscard]] Answer load_workspace(Held& held, Services& services);
-[[nodiscard]] Answer save_sync(Held& held, Services& services, std::string base_url, std::string token);
+[[nodiscard]] Answer save_sync(Held& held, Services& services, std::string base_url,
+                               std::string token);
 [[nodiscard]] Answer save_bien(Held& held, Services& services, workspace::Bien payload);
 [[nodiscard]] Answer delete_bien(Held& held, Services& services, std::string id);
 [[nodiscard]] Answer save_locataire(Held& held, Services& services, workspace::Locataire payload);
