@@ -30,6 +30,24 @@ DESKTOP = os.environ["LUMERAND_DESKTOP"]
 ARTIFACTS = os.environ["LUMERAND_ARTIFACTS"]
 
 
+def reserve_unserved_display(test):
+    """A display number that no X server serves, kept from the Xvfbs that other
+    tests start meanwhile by its lock file, which Xvfb respects."""
+    for number in range(4000, 5000):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        lock = "/tmp/.X%d-lock" % number
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        test.addCleanup(os.remove, lock)
+        return ":%d" % number
+    raise AssertionError("no free display number")
+
+
 class FirstConnection:
     """A TCP listener that notes when the first connection arrives, then hangs up."""
 
@@ -132,9 +150,7 @@ class WindowSmoke(unittest.TestCase):
             + "; total %d MiB" % (sum(memory.values()) // 1024))
 
     def test_without_a_display_the_report_and_101(self):
-        unused = Xvfb()
-        free_display = unused.display
-        unused.stop()
+        free_display = reserve_unserved_display(self)
         cases = [
             (None, "Lumerand Desktop: cannot open display (DISPLAY is not set)\n"),
             (free_display, "Lumerand Desktop: cannot open display: %s\n" % free_display),
